@@ -1,0 +1,29 @@
+# zx_add_test(NAME name SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
+function(zx_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# zx_add_bench(NAME name SOURCES ... LIBS ...): one Google Benchmark executable.
+function(zx_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# Adds every folder below `root` that has a CMakeLists.txt (the first such level on each path).
+function(zx_add_tree root)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${root} ${root}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${root}/${child})
+      if(EXISTS ${root}/${child}/CMakeLists.txt)
+        add_subdirectory(${root}/${child})
+      else()
+        zx_add_tree(${root}/${child})
+      endif()
+    endif()
+  endforeach()
+endfunction()

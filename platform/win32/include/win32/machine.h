@@ -1,0 +1,48 @@
+// The simulated machine this process runs on: where its root folder is and what its settings say.
+//
+// Every process of one machine (the programs, the stand-ins, the control tool, the tests) finds the
+// machine through the environment variable ZX_MACHINE; without it, a default folder in the user's home
+// serves a person's own runs. The settings live in <root>/machine.ini as "key = value" lines.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace zx::machine {
+
+inline constexpr const char* kRootVariable = "ZX_MACHINE";
+inline constexpr const char* kSettingsFile = "machine.ini";
+
+// The default root for a person's own runs: $HOME/.zxsim/machine.
+std::filesystem::path DefaultRoot();
+
+// The root of the machine this process runs on (ZX_MACHINE or the default).
+std::filesystem::path Root();
+
+// Points this process (and every process it starts) at another machine. Drops cached settings.
+void UseRoot(const std::filesystem::path& root);
+
+// The settings of a machine: an ordered map of lower-case keys to their text values.
+class Settings {
+ public:
+  static Settings Load(const std::filesystem::path& file);  // missing file: empty settings
+  void Save(const std::filesystem::path& file) const;       // crash safe (temporary file, rename)
+
+  std::optional<std::string> Get(const std::string& key) const;
+  std::string GetText(const std::string& key, const std::string& fallback) const;
+  long GetNumber(const std::string& key, long fallback) const;
+  bool GetFlag(const std::string& key, bool fallback) const;  // yes/no, true/false, on/off, 1/0
+  void Set(const std::string& key, const std::string& value);
+  const std::map<std::string, std::string>& All() const { return values_; }
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
+// The settings of this process's machine, read once and kept until UseRoot or Reload.
+const Settings& Current();
+void Reload();
+
+}  // namespace zx::machine

@@ -1,0 +1,18 @@
+// The Windows API surface of our platform layer: every module that is built so far.
+#pragma once
+
+#include "win32/types.h"
+#include "win32/errors.h"
+
+#if __has_include("win32/kernel.h")
+#include "win32/kernel.h"
+#endif
+#if __has_include("win32/registry.h")
+#include "win32/registry.h"
+#endif
+#if __has_include("win32/files.h")
+#include "win32/files.h"
+#endif
+#if __has_include("win32/system.h")
+#include "win32/system.h"
+#endif
