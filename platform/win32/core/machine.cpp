@@ -38,7 +38,46 @@ std::string Unquote(const std::string& s) {
   return s;
 }
 
+constexpr OsProfile kProfiles[] = {
+    {"unknown", 0, 0, 0, 0, "", true, "C:\\WINDOWS\\SYSTEM"},
+    {"95", 1, 4, 0, 950, "", true, "C:\\WINDOWS\\SYSTEM"},
+    {"98", 1, 4, 10, 1998, "", true, "C:\\WINDOWS\\SYSTEM"},
+    {"98se", 1, 4, 10, 2222, " A ", true, "C:\\WINDOWS\\SYSTEM"},
+    {"me", 1, 4, 90, 3000, " ", true, "C:\\WINDOWS\\SYSTEM"},
+    {"nt4", 2, 4, 0, 1381, "Service Pack 6", false, "C:\\WINNT\\system32"},
+    {"2000", 2, 5, 0, 2195, "Service Pack 4", false, "C:\\WINNT\\system32"},
+    {"xp", 2, 5, 1, 2600, "Service Pack 2", false, "C:\\WINDOWS\\system32"},
+    {"2003", 2, 5, 2, 3790, "Service Pack 1", false, "C:\\WINDOWS\\system32"},
+    {"vista", 2, 6, 0, 6000, "", false, "C:\\Windows\\system32"},
+};
+
+std::string CanonicalOsName(const std::string& name) {
+  std::string out;
+  for (char c : Lower(name))
+    if (!std::isspace(static_cast<unsigned char>(c)) && c != '-' && c != '_') out += c;
+  if (out == "later" || out == "6" || out == "7") return "vista";
+  if (out == "xpsp2" || out == "windowsxp") return "xp";
+  return out;
+}
+
 }  // namespace
+
+const OsProfile* FindOsProfile(const std::string& name) {
+  std::string key = CanonicalOsName(name);
+  for (const OsProfile& p : kProfiles)
+    if (key == p.name) return &p;
+  return nullptr;
+}
+
+const OsProfile* OsProfiles(size_t* count) {
+  *count = sizeof(kProfiles) / sizeof(kProfiles[0]);
+  return kProfiles;
+}
+
+const OsProfile& CurrentOs() {
+  const OsProfile* p = FindOsProfile(Current().GetText("os", "xp"));
+  return p ? *p : *FindOsProfile("xp");
+}
 
 std::filesystem::path DefaultRoot() {
   const char* home = std::getenv("HOME");

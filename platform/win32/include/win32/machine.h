@@ -41,6 +41,27 @@ class Settings {
   std::map<std::string, std::string> values_;
 };
 
+// A Windows version a machine can run, as GetVersionExA reports it. "unknown" is a version that no
+// program recognises (platform id 0). The machine setting "os" names one of these.
+struct OsProfile {
+  const char* name;
+  unsigned long platform_id;  // 1 Windows 9x family, 2 NT family, 0 neither
+  unsigned long major;
+  unsigned long minor;
+  unsigned long build;
+  const char* csd;            // service-pack text
+  bool extended_refused;      // the 156-byte version record is refused
+  const char* system_dir;     // Windows path of the system folder
+  bool NtFamily() const { return platform_id == 2; }
+};
+
+// The profile of a name (case-insensitive; "98 SE", "98se" and "98-se" alike), or nullptr.
+const OsProfile* FindOsProfile(const std::string& name);
+// Every profile, in release order.
+const OsProfile* OsProfiles(size_t* count);
+// The profile of this process's machine ("os" setting; XP when unset or unknown).
+const OsProfile& CurrentOs();
+
 // The settings of this process's machine, read once and kept until UseRoot or Reload.
 const Settings& Current();
 void Reload();

@@ -47,3 +47,29 @@ TEST_F(MachineSettingsTest, UseRootSwitchesTheCurrentMachine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OsProfiles, NamesAndFamilies) {
+  struct Case {
+    const char* name;
+    const char* canonical;
+    unsigned long platform, major, minor;
+  } cases[] = {
+      {"98 SE", "98se", 1, 4, 10}, {"ME", "me", 1, 4, 90},   {"NT 4", "nt4", 2, 4, 0},
+      {"2000", "2000", 2, 5, 0},   {"XP", "xp", 2, 5, 1},    {"2003", "2003", 2, 5, 2},
+      {"later", "vista", 2, 6, 0}, {"95", "95", 1, 4, 0},    {"unknown", "unknown", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const zx::machine::OsProfile* p = zx::machine::FindOsProfile(c.name);
+    ASSERT_NE(p, nullptr) << c.name;
+    EXPECT_STREQ(p->name, c.canonical);
+    EXPECT_EQ(p->platform_id, c.platform) << c.name;
+    EXPECT_EQ(p->major, c.major) << c.name;
+    EXPECT_EQ(p->minor, c.minor) << c.name;
+  }
+  EXPECT_EQ(zx::machine::FindOsProfile("os/2"), nullptr);
+  EXPECT_EQ(zx::machine::FindOsProfile("98se")->csd[1], 'A');
+}
+
+}  // namespace
