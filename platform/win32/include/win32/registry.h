@@ -50,24 +50,25 @@ typedef LONG LSTATUS;
 #define HKEY_LOCAL_MACHINE ZX_PREDEFINED_HKEY(0x80000002u)
 #define HKEY_USERS ZX_PREDEFINED_HKEY(0x80000003u)
 
-// Standard and generic rights (shared with other object types, hence the guards).
+// Standard and generic rights, shared with other object types: guarded, and spelt exactly as the other
+// modules spell them so that a second definition is identical.
 #ifndef DELETE
-#define DELETE 0x00010000L
+#define DELETE 0x00010000u
 #endif
 #ifndef READ_CONTROL
-#define READ_CONTROL 0x00020000L
+#define READ_CONTROL 0x00020000u
 #endif
 #ifndef WRITE_DAC
-#define WRITE_DAC 0x00040000L
+#define WRITE_DAC 0x00040000u
 #endif
 #ifndef WRITE_OWNER
-#define WRITE_OWNER 0x00080000L
+#define WRITE_OWNER 0x00080000u
 #endif
 #ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000L
+#define SYNCHRONIZE 0x00100000u
 #endif
 #ifndef STANDARD_RIGHTS_REQUIRED
-#define STANDARD_RIGHTS_REQUIRED 0x000F0000L
+#define STANDARD_RIGHTS_REQUIRED 0x000F0000u
 #endif
 #ifndef STANDARD_RIGHTS_READ
 #define STANDARD_RIGHTS_READ READ_CONTROL
@@ -79,22 +80,22 @@ typedef LONG LSTATUS;
 #define STANDARD_RIGHTS_EXECUTE READ_CONTROL
 #endif
 #ifndef STANDARD_RIGHTS_ALL
-#define STANDARD_RIGHTS_ALL 0x001F0000L
+#define STANDARD_RIGHTS_ALL 0x001F0000u
 #endif
 #ifndef MAXIMUM_ALLOWED
-#define MAXIMUM_ALLOWED 0x02000000L
+#define MAXIMUM_ALLOWED 0x02000000u
 #endif
 #ifndef GENERIC_READ
-#define GENERIC_READ 0x80000000L
+#define GENERIC_READ 0x80000000u
 #endif
 #ifndef GENERIC_WRITE
-#define GENERIC_WRITE 0x40000000L
+#define GENERIC_WRITE 0x40000000u
 #endif
 #ifndef GENERIC_EXECUTE
-#define GENERIC_EXECUTE 0x20000000L
+#define GENERIC_EXECUTE 0x20000000u
 #endif
 #ifndef GENERIC_ALL
-#define GENERIC_ALL 0x10000000L
+#define GENERIC_ALL 0x10000000u
 #endif
 
 // Key rights.
@@ -106,10 +107,10 @@ typedef LONG LSTATUS;
 #define KEY_CREATE_LINK 0x0020
 #define KEY_WOW64_64KEY 0x0100
 #define KEY_WOW64_32KEY 0x0200
-#define KEY_READ 0x00020019L
-#define KEY_WRITE 0x00020006L
+#define KEY_READ 0x00020019u
+#define KEY_WRITE 0x00020006u
 #define KEY_EXECUTE KEY_READ
-#define KEY_ALL_ACCESS 0x000F003FL
+#define KEY_ALL_ACCESS 0x000F003Fu
 
 // Value types.
 #define REG_NONE 0
