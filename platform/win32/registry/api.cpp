@@ -82,23 +82,34 @@ REGSAM Normalize(REGSAM sam, bool may_write) {
   return m;
 }
 
+// The rights a handle to the key at `names` gets for `sam`. MAXIMUM_ALLOWED settles for reading where
+// the user may not write; any write right asked for explicitly there is refused.
+LONG GrantRights(Root root, const Path& names, REGSAM sam, REGSAM* granted) {
+  *granted = Normalize(sam, true);
+  if (!(*granted & kWriteRights) || UserMayWrite(root, names)) return ERROR_SUCCESS;
+  *granted = Normalize(sam, false);
+  return (*granted & kWriteRights) ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
 // Where a call starts: a predefined root or an open key.
 struct Base {
   Root root;
   Path names;
-  REGSAM access;
   KeyObject* object;  // nullptr for a predefined root
+
+  // A predefined root holds what the user may do there; an open key, the rights it was opened with.
+  bool Allows(REGSAM needed) const {
+    if (object) return (object->access() & needed) == needed;
+    return !(needed & kWriteRights) || UserMayWrite(root, {});
+  }
 };
 
 std::optional<Base> BaseOf(HKEY key) {
-  if (std::optional<Root> root = PredefinedRoot(key)) {
-    REGSAM access = UserMayWrite(*root, {}) ? kFullRights : KEY_READ;
-    return Base{*root, {}, access, nullptr};
-  }
+  if (std::optional<Root> root = PredefinedRoot(key)) return Base{*root, {}, nullptr};
   if (!key) return std::nullopt;
   auto* object = zx::handles::LookupAs<KeyObject>(reinterpret_cast<HANDLE>(key));
   if (!object) return std::nullopt;
-  return Base{object->root(), object->names(), object->access(), object};
+  return Base{object->root(), object->names(), object};
 }
 
 // The key a base names in the current tree, or nullptr when it was deleted.
@@ -122,7 +133,7 @@ template <class F>
 LONG OnKey(HKEY hKey, REGSAM needed, F&& body) {
   std::optional<Base> base = BaseOf(hKey);
   if (!base) return ERROR_INVALID_HANDLE;
-  if ((base->access & needed) != needed) return ERROR_ACCESS_DENIED;
+  if (!base->Allows(needed)) return ERROR_ACCESS_DENIED;
   Store& store = Store::Instance();
   std::lock_guard<std::mutex> guard(store.mutex());
   LONG result = store.Refresh();
@@ -137,7 +148,7 @@ template <class F>
 LONG ChangeKey(HKEY hKey, REGSAM needed, F&& body) {
   std::optional<Base> base = BaseOf(hKey);
   if (!base) return ERROR_INVALID_HANDLE;
-  if ((base->access & needed) != needed) return ERROR_ACCESS_DENIED;
+  if (!base->Allows(needed)) return ERROR_ACCESS_DENIED;
   Store& store = Store::Instance();
   std::lock_guard<std::mutex> guard(store.mutex());
   return store.Write([&](Tree&, ApplyOutcome& outcome) -> LONG {
@@ -161,9 +172,9 @@ LONG OpenKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult) {
   if (!from) return ERROR_KEY_DELETED;
   if (!WalkAndSpell(*from, names)) return ERROR_FILE_NOT_FOUND;
   Path full = Join(base->names, names);
-  bool may_write = UserMayWrite(base->root, full);
-  REGSAM access = Normalize(samDesired, may_write);
-  if ((access & kWriteRights) && !may_write) return ERROR_ACCESS_DENIED;
+  REGSAM access = 0;
+  result = GrantRights(base->root, full, samDesired, &access);
+  if (result != ERROR_SUCCESS) return result;
   *phkResult = NewHandle(base->root, std::move(full), access);
   return ERROR_SUCCESS;
 }
@@ -184,11 +195,10 @@ LONG CreateKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, L
 
   std::optional<Base> base = BaseOf(hKey);
   if (!base) return ERROR_INVALID_HANDLE;
-  if (base->object && !(base->access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+  if (base->object && !base->Allows(KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
   Path full = Join(base->names, names);
-  bool may_write = UserMayWrite(base->root, full);
-  if (!may_write) return ERROR_ACCESS_DENIED;  // creating a key is a write
-  REGSAM access = Normalize(samDesired, may_write);
+  if (!UserMayWrite(base->root, full)) return ERROR_ACCESS_DENIED;  // creating a key is a write
+  REGSAM access = Normalize(samDesired, true);
   bool created_any = false;
   Store& store = Store::Instance();
   std::lock_guard<std::mutex> guard(store.mutex());
@@ -298,7 +308,7 @@ LONG DeleteKey(HKEY hKey, LPCSTR lpSubKey, bool with_subkeys) {
   Path names = SplitPath(lpSubKey);
   Path full = Join(base->names, names);
   if (full.empty()) return ERROR_ACCESS_DENIED;  // a root stays
-  if (names.empty() ? !(base->access & DELETE) : !UserMayWrite(base->root, full)) return ERROR_ACCESS_DENIED;
+  if (names.empty() ? !base->Allows(DELETE) : !UserMayWrite(base->root, full)) return ERROR_ACCESS_DENIED;
   Store& store = Store::Instance();
   std::lock_guard<std::mutex> guard(store.mutex());
   return store.Write([&](Tree& tree, ApplyOutcome& outcome) -> LONG {

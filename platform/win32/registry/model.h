@@ -13,7 +13,8 @@
 
 namespace zx::registry::detail {
 
-// Names compare without regard to ASCII case; other bytes (UTF-8) compare exactly.
+// Names compare as their ASCII upper-case forms (so "_x" sorts after "Zeta", as on NT); other bytes
+// (UTF-8) compare exactly.
 int CompareNames(std::string_view a, std::string_view b);
 inline bool SameName(std::string_view a, std::string_view b) { return CompareNames(a, b) == 0; }
 
