@@ -1,0 +1,188 @@
+#include "win32/clock.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "win32/machine.h"
+#include "win32/message.h"
+
+namespace zx::clock {
+namespace {
+
+constexpr const char* kClockFile = "clock";
+constexpr std::uint32_t kReal = 0;
+constexpr std::uint32_t kVirtual = 1;
+
+// The layout of <root>/clock. All zero (a fresh file) is a real clock.
+struct SharedClock {
+  std::uint32_t mode;
+  std::uint32_t reserved;
+  std::uint64_t virtual_ms;
+};
+static_assert(sizeof(SharedClock) == 16);
+static_assert(std::atomic_ref<std::uint64_t>::is_always_lock_free);
+
+std::uint64_t RealNow() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+// The mapping of one machine's clock file. Mappings are never unmapped: another thread may still be
+// reading one when the process switches machines.
+struct Mapping {
+  std::string root;
+  SharedClock* shared = nullptr;
+
+  std::atomic_ref<std::uint32_t> Mode() const { return std::atomic_ref<std::uint32_t>(shared->mode); }
+  std::atomic_ref<std::uint64_t> Ms() const { return std::atomic_ref<std::uint64_t>(shared->virtual_ms); }
+};
+
+std::mutex g_lock;
+std::vector<std::unique_ptr<Mapping>> g_mappings;  // the last one is the current machine's
+std::atomic<Mapping*> g_current{nullptr};
+
+SharedClock* MapClockFile(const std::filesystem::path& file, bool create_root) {
+  if (create_root) std::filesystem::create_directories(file.parent_path());
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  struct stat st{};
+  // Growing an all-zero file to its size is harmless when two processes race to create it.
+  if (::fstat(fd, &st) != 0 ||
+      (st.st_size < static_cast<off_t>(sizeof(SharedClock)) && ::ftruncate(fd, sizeof(SharedClock)) != 0)) {
+    ::close(fd);
+    return nullptr;
+  }
+  void* p = ::mmap(nullptr, sizeof(SharedClock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  return p == MAP_FAILED ? nullptr : static_cast<SharedClock*>(p);
+}
+
+// The current machine's clock mapping, or nullptr when its root does not exist (a real clock then).
+Mapping* Current(bool create_root = false) {
+  const char* env = std::getenv(zx::machine::kRootVariable);
+  Mapping* current = g_current.load(std::memory_order_acquire);
+  if (current && current->root == (env && *env ? std::string(env) : zx::machine::Root().string())) return current;
+  std::lock_guard<std::mutex> guard(g_lock);
+  std::filesystem::path root = zx::machine::Root();
+  for (auto& m : g_mappings)
+    if (m->root == root.string()) {
+      g_current.store(m.get(), std::memory_order_release);
+      return m.get();
+    }
+  if (!create_root && !std::filesystem::is_directory(root)) return nullptr;
+  SharedClock* shared = MapClockFile(root / kClockFile, create_root);
+  if (!shared) {
+    if (create_root)
+      throw std::system_error(errno, std::generic_category(), "cannot map " + (root / kClockFile).string());
+    return nullptr;
+  }
+  auto mapping = std::make_unique<Mapping>();
+  mapping->root = root.string();
+  mapping->shared = shared;
+  g_mappings.push_back(std::move(mapping));
+  g_current.store(g_mappings.back().get(), std::memory_order_release);
+  return g_current.load();
+}
+
+std::mutex g_hook_lock;
+WaitHook g_hook;
+
+}  // namespace
+
+void UseVirtual(std::uint64_t start_ms) {
+  Mapping* m = Current(true);
+  m->Ms().store(start_ms, std::memory_order_relaxed);
+  m->Mode().store(kVirtual, std::memory_order_release);
+}
+
+void UseReal() {
+  if (Mapping* m = Current()) m->Mode().store(kReal, std::memory_order_release);
+}
+
+bool IsVirtual() {
+  Mapping* m = Current();
+  return m && m->Mode().load(std::memory_order_acquire) == kVirtual;
+}
+
+std::uint64_t Now() {
+  Mapping* m = Current();
+  if (m && m->Mode().load(std::memory_order_acquire) == kVirtual) return m->Ms().load(std::memory_order_acquire);
+  return RealNow();
+}
+
+bool Advance(std::uint64_t ms) {
+  Mapping* m = Current();
+  if (!m || m->Mode().load(std::memory_order_acquire) != kVirtual) return false;
+  m->Ms().fetch_add(ms, std::memory_order_acq_rel);
+  return true;
+}
+
+bool AdvanceTo(std::uint64_t ms) {
+  Mapping* m = Current();
+  if (!m || m->Mode().load(std::memory_order_acquire) != kVirtual) return false;
+  std::uint64_t now = m->Ms().load(std::memory_order_acquire);
+  while (now < ms && !m->Ms().compare_exchange_weak(now, ms, std::memory_order_acq_rel)) {
+  }
+  return true;
+}
+
+WaitHook SetWaitHook(WaitHook hook) {
+  std::lock_guard<std::mutex> guard(g_hook_lock);
+  WaitHook previous = std::move(g_hook);
+  g_hook = std::move(hook);
+  return previous;
+}
+
+bool CallWaitHook(const WaitRequest& request) {
+  WaitHook hook;
+  {
+    std::lock_guard<std::mutex> guard(g_hook_lock);
+    hook = g_hook;
+  }
+  if (!hook) return false;
+  hook(request);
+  return true;
+}
+
+}  // namespace zx::clock
+
+DWORD WINAPI GetTickCount() { return static_cast<DWORD>(zx::clock::Now()); }
+
+ULONGLONG WINAPI GetTickCount64() { return zx::clock::Now(); }
+
+void WINAPI Sleep(DWORD dwMilliseconds) {
+  using namespace zx::clock;
+  if (dwMilliseconds == 0) {
+    std::this_thread::yield();
+    return;
+  }
+  WaitRequest request{WaitReason::kSleep, GetCurrentThreadId(), std::nullopt};
+  if (dwMilliseconds == INFINITE) {
+    // Nothing ends this sleep; the driver still gets its turns.
+    for (;;) {
+      if (!CallWaitHook(request)) std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+  }
+  const std::uint64_t deadline = Now() + dwMilliseconds;
+  request.deadline = deadline;
+  CallWaitHook(request);
+  if (AdvanceTo(deadline)) return;  // virtual: the sleep is over when the clock says so
+  for (std::uint64_t now = Now(); now < deadline; now = Now())
+    std::this_thread::sleep_for(std::chrono::milliseconds(deadline - now));
+}
