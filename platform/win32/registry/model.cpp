@@ -5,10 +5,13 @@
 namespace zx::registry::detail {
 namespace {
 
-unsigned char Fold(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') ? static_cast<unsigned char>(u - ('a' - 'A')) : u;
-}
+struct FoldTable {
+  unsigned char upper[256];
+  constexpr FoldTable() : upper() {
+    for (int i = 0; i < 256; ++i) upper[i] = static_cast<unsigned char>(i >= 'a' && i <= 'z' ? i - ('a' - 'A') : i);
+  }
+};
+constexpr FoldTable kFold;
 
 constexpr const char* kRootNames[kRootCount] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
                                                 "HKEY_USERS"};
@@ -19,7 +22,7 @@ constexpr const char* kRootShortNames[kRootCount] = {"HKCR", "HKCU", "HKLM", "HK
 int CompareNames(std::string_view a, std::string_view b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    unsigned char x = Fold(a[i]), y = Fold(b[i]);
+    unsigned char x = kFold.upper[static_cast<unsigned char>(a[i])], y = kFold.upper[static_cast<unsigned char>(b[i])];
     if (x != y) return x < y ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;

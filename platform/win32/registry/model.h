@@ -16,7 +16,7 @@ namespace zx::registry::detail {
 // Names compare as their ASCII upper-case forms (so "_x" sorts after "Zeta", as on NT); other bytes
 // (UTF-8) compare exactly.
 int CompareNames(std::string_view a, std::string_view b);
-inline bool SameName(std::string_view a, std::string_view b) { return CompareNames(a, b) == 0; }
+inline bool SameName(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareNames(a, b) == 0; }
 
 struct Value {
   std::string name;

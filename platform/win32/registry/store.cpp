@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #include "win32/machine.h"
@@ -70,16 +71,16 @@ LONG Store::LockFile::Acquire(Store& store) {
 }
 
 void Store::BindToCurrentRoot() {
+  const char* env = std::getenv(zx::machine::kRootVariable);
+  if (env && *env && root_ == env) return;  // the common case, without building a path
   std::string root = zx::machine::Root().string();
-  if (root == root_ && state_ != State::kUnknown) return;
-  if (root != root_) {
-    root_ = root;
-    std::filesystem::path dir(root_);
-    file_ = dir / kFileName;
-    lock_file_ = dir / kLockFileName;
-    temp_file_ = dir / kTempFileName;
-    Forget();
-  }
+  if (root == root_) return;
+  root_ = root;
+  std::filesystem::path dir(root_);
+  file_ = dir / kFileName;
+  lock_file_ = dir / kLockFileName;
+  temp_file_ = dir / kTempFileName;
+  Forget();
 }
 
 void Store::Forget() {
