@@ -52,8 +52,9 @@ DWORD WINAPI GetVersion() {
   VersionAnswer a = Answer();
   if (a.fails) return 0;
   DWORD version = (a.major & 0xFF) | ((a.minor & 0xFF) << 8);
-  if (a.platform_id == VER_PLATFORM_WIN32_NT) return version | ((a.build & 0x7FFF) << 16);
-  return version | 0x80000000u;  // the 9x family: high bit set, the build is not reported here
+  // The 9x family sets the high bit and reports no build here; the others give the build above it.
+  if (a.platform_id == VER_PLATFORM_WIN32_WINDOWS) return version | 0x80000000u;
+  return version | ((a.build & 0x7FFF) << 16);
 }
 
 BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation) {
