@@ -14,7 +14,7 @@ namespace {
 
 enum class Size { kNone, kChar, kShort, kLong32, kLong64, kMax, kSizeT, kPtrDiff, kPointer, kLongDouble, kWide };
 
-struct Spec {
+struct Directive {
   std::string flags;
   bool width_star = false;
   int width = -1;
@@ -71,61 +71,61 @@ bool IntegerSize(Size s) {
          s == Size::kMax || s == Size::kSizeT || s == Size::kPtrDiff || s == Size::kPointer;
 }
 
-bool Valid(const Spec& spec) {
-  switch (spec.conversion) {
+bool Valid(const Directive& directive) {
+  switch (directive.conversion) {
     case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
-      return IntegerSize(spec.size);
+      return IntegerSize(directive.size);
     case 'c': case 's':
-      return spec.size == Size::kNone || spec.size == Size::kShort || spec.size == Size::kLong32 ||
-             spec.size == Size::kWide;
+      return directive.size == Size::kNone || directive.size == Size::kShort || directive.size == Size::kLong32 ||
+             directive.size == Size::kWide;
     case 'C': case 'S':
-      return spec.size == Size::kNone || spec.size == Size::kShort || spec.size == Size::kLong32 ||
-             spec.size == Size::kWide;
+      return directive.size == Size::kNone || directive.size == Size::kShort || directive.size == Size::kLong32 ||
+             directive.size == Size::kWide;
     case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-      return spec.size == Size::kNone || spec.size == Size::kLong32 || spec.size == Size::kLongDouble;
+      return directive.size == Size::kNone || directive.size == Size::kLong32 || directive.size == Size::kLongDouble;
     case 'p':
-      return spec.size == Size::kNone;
+      return directive.size == Size::kNone;
     default:
       return false;
   }
 }
 
 // Parses the conversion after '%'; `p` ends past it. False when it is not a conversion we know.
-bool Parse(const char*& p, Spec* spec) {
-  while (IsFlag(*p)) spec->flags += *p++;
+bool Parse(const char*& p, Directive* directive) {
+  while (IsFlag(*p)) directive->flags += *p++;
   if (*p == '*') {
-    spec->width_star = true;
+    directive->width_star = true;
     ++p;
-  } else if (IsDigit(*p) && !ReadNumber(p, &spec->width)) {
+  } else if (IsDigit(*p) && !ReadNumber(p, &directive->width)) {
     return false;
   }
   if (*p == '.') {
     ++p;
-    spec->has_precision = true;
-    spec->precision = 0;
+    directive->has_precision = true;
+    directive->precision = 0;
     if (*p == '*') {
-      spec->precision_star = true;
+      directive->precision_star = true;
       ++p;
-    } else if (!ReadNumber(p, &spec->precision)) {
+    } else if (!ReadNumber(p, &directive->precision)) {
       return false;
     }
   }
-  spec->size = ReadSize(p);
+  directive->size = ReadSize(p);
   if (*p == '\0') return false;
-  spec->conversion = *p++;
-  return Valid(*spec);
+  directive->conversion = *p++;
+  return Valid(*directive);
 }
 
 // Whether a string or character conversion takes UTF-16: %ls %ws %S %lc %wc %C (but %hS and %hC are narrow).
-bool WideText(const Spec& spec) {
-  if (spec.size == Size::kLong32 || spec.size == Size::kWide) return true;
-  if (spec.size == Size::kShort) return false;
-  return spec.conversion == 'S' || spec.conversion == 'C';
+bool WideText(const Directive& directive) {
+  if (directive.size == Size::kLong32 || directive.size == Size::kWide) return true;
+  if (directive.size == Size::kShort) return false;
+  return directive.conversion == 'S' || directive.conversion == 'C';
 }
 
-void Pad(std::string& out, std::string_view text, const Spec& spec) {
-  size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
-  bool left = spec.flags.find('-') != std::string::npos;
+void Pad(std::string& out, std::string_view text, const Directive& directive) {
+  size_t width = directive.width > 0 ? static_cast<size_t>(directive.width) : 0;
+  bool left = directive.flags.find('-') != std::string::npos;
   size_t fill = width > text.size() ? width - text.size() : 0;
   if (!left) out.append(fill, ' ');
   out.append(text);
@@ -134,18 +134,18 @@ void Pad(std::string& out, std::string_view text, const Spec& spec) {
 
 // A standard conversion of one value through the C library, with width and precision passed as '*'.
 template <class T>
-void Standard(std::string& out, const Spec& spec, const char* length, T value) {
-  std::string format = "%" + spec.flags + "*";
-  if (spec.has_precision) format += ".*";
+void Standard(std::string& out, const Directive& directive, const char* length, T value) {
+  std::string format = "%" + directive.flags + "*";
+  if (directive.has_precision) format += ".*";
   format += length;
-  format += spec.conversion;
-  int width = spec.width < 0 ? 0 : spec.width;
-  int precision = spec.precision;
-  int n = spec.has_precision ? std::snprintf(nullptr, 0, format.c_str(), width, precision, value)
+  format += directive.conversion;
+  int width = directive.width < 0 ? 0 : directive.width;
+  int precision = directive.precision;
+  int n = directive.has_precision ? std::snprintf(nullptr, 0, format.c_str(), width, precision, value)
                              : std::snprintf(nullptr, 0, format.c_str(), width, value);
   if (n <= 0) return;
   std::string text(static_cast<size_t>(n) + 1, '\0');
-  if (spec.has_precision)
+  if (directive.has_precision)
     std::snprintf(text.data(), text.size(), format.c_str(), width, precision, value);
   else
     std::snprintf(text.data(), text.size(), format.c_str(), width, value);
@@ -175,21 +175,21 @@ unsigned long long UnsignedArgument(Size size, va_list& args) {
   }
 }
 
-void Text(std::string& out, Spec spec, va_list& args) {
+void Text(std::string& out, Directive directive, va_list& args) {
   std::string text;
-  if (spec.conversion == 'c' || spec.conversion == 'C') {
+  if (directive.conversion == 'c' || directive.conversion == 'C') {
     int value = va_arg(args, int);
-    if (WideText(spec)) {
+    if (WideText(directive)) {
       char16_t unit = static_cast<char16_t>(value);
       system::unicode::EncodeUtf8(std::u16string_view(&unit, 1), false, "?", &text);
     } else {
       text.push_back(static_cast<char>(value));
     }
-    Pad(out, text, spec);
+    Pad(out, text, directive);
     return;
   }
-  size_t limit = spec.has_precision ? static_cast<size_t>(spec.precision) : SIZE_MAX;
-  if (WideText(spec)) {
+  size_t limit = directive.has_precision ? static_cast<size_t>(directive.precision) : SIZE_MAX;
+  if (WideText(directive)) {
     const WCHAR* wide = va_arg(args, const WCHAR*);
     if (!wide) {
       text = std::string("(null)").substr(0, limit);
@@ -208,45 +208,45 @@ void Text(std::string& out, Spec spec, va_list& args) {
       text.assign(narrow, length);
     }
   }
-  Pad(out, text, spec);
+  Pad(out, text, directive);
 }
 
-void Convert(std::string& out, Spec spec, va_list& args) {
-  if (spec.width_star) {
+void Convert(std::string& out, Directive directive, va_list& args) {
+  if (directive.width_star) {
     int width = va_arg(args, int);
     if (width < 0) {
-      spec.flags += '-';
+      directive.flags += '-';
       width = width == INT_MIN ? INT_MAX : -width;
     }
-    spec.width = width;
+    directive.width = width;
   }
-  if (spec.precision_star) {
+  if (directive.precision_star) {
     int precision = va_arg(args, int);
-    if (precision < 0) spec.has_precision = false;  // a negative precision is taken as none
-    spec.precision = precision;
+    if (precision < 0) directive.has_precision = false;  // a negative precision is taken as none
+    directive.precision = precision;
   }
-  switch (spec.conversion) {
+  switch (directive.conversion) {
     case 'd': case 'i':
-      Standard(out, spec, "ll", SignedArgument(spec.size, args));
+      Standard(out, directive, "ll", SignedArgument(directive.size, args));
       break;
     case 'u': case 'o': case 'x': case 'X':
-      Standard(out, spec, "ll", UnsignedArgument(spec.size, args));
+      Standard(out, directive, "ll", UnsignedArgument(directive.size, args));
       break;
     case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-      if (spec.size == Size::kLongDouble)
-        Standard(out, spec, "L", va_arg(args, long double));
+      if (directive.size == Size::kLongDouble)
+        Standard(out, directive, "L", va_arg(args, long double));
       else
-        Standard(out, spec, "", va_arg(args, double));
+        Standard(out, directive, "", va_arg(args, double));
       break;
     case 'p': {
       char digits[2 * sizeof(void*) + 1];
       std::snprintf(digits, sizeof digits, "%0*llX", static_cast<int>(2 * sizeof(void*)),
                     static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(va_arg(args, void*))));
-      Pad(out, digits, spec);
+      Pad(out, digits, directive);
       break;
     }
     default:
-      Text(out, spec, args);
+      Text(out, directive, args);
       break;
   }
 }
@@ -273,9 +273,9 @@ std::string FormatV(const char* format, va_list args) {
       continue;
     }
     const char* start = p++;
-    Spec spec;
-    if (Parse(p, &spec)) {
-      Convert(out, spec, ap);
+    Directive directive;
+    if (Parse(p, &directive)) {
+      Convert(out, directive, ap);
     } else {
       out.append(start, static_cast<size_t>(p - start));  // not a conversion: kept as written
     }
