@@ -127,7 +127,7 @@ Path Join(const Path& base, const Path& more) {
   return all;
 }
 
-// Runs `body(store, base, key)` on the key of an open handle, under the store's lock, after checking that
+// Runs `body(key)` on the key of an open handle, under the store's lock, after checking that
 // the handle holds `needed` rights.
 template <class F>
 LONG OnKey(HKEY hKey, REGSAM needed, F&& body) {
@@ -140,10 +140,10 @@ LONG OnKey(HKEY hKey, REGSAM needed, F&& body) {
   if (result != ERROR_SUCCESS) return result;
   Key* key = Resolve(store, *base);
   if (!key) return ERROR_KEY_DELETED;
-  return body(store, *base, *key);
+  return body(*key);
 }
 
-// The same for a change: the body runs inside the store's read-modify-write.
+// The same for a change, `body(key, outcome)`: it runs inside the store's read-modify-write.
 template <class F>
 LONG ChangeKey(HKEY hKey, REGSAM needed, F&& body) {
   std::optional<Base> base = BaseOf(hKey);
@@ -154,7 +154,7 @@ LONG ChangeKey(HKEY hKey, REGSAM needed, F&& body) {
   return store.Write([&](Tree&, ApplyOutcome& outcome) -> LONG {
     Key* key = Resolve(store, *base);
     if (!key) return ERROR_KEY_DELETED;
-    return body(*base, *key, outcome);
+    return body(*key, outcome);
   });
 }
 
@@ -224,7 +224,7 @@ LONG CreateKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, L
 
 LONG QueryValue(HKEY hKey, LPCSTR lpValueName, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
-  return OnKey(hKey, KEY_QUERY_VALUE, [&](Store&, const Base&, Key& key) -> LONG {
+  return OnKey(hKey, KEY_QUERY_VALUE, [&](Key& key) -> LONG {
     const Value* value = key.FindValue(lpValueName ? lpValueName : "");
     if (!value) return ERROR_FILE_NOT_FOUND;
     DWORD size = static_cast<DWORD>(value->data.size());
@@ -244,7 +244,7 @@ LONG SetValue(HKEY hKey, LPCSTR lpValueName, DWORD dwType, const BYTE* lpData, D
   std::string name = lpValueName ? lpValueName : "";
   if (!IsStorableName(name)) return ERROR_INVALID_PARAMETER;
   std::vector<BYTE> bytes = StoredBytes(dwType, lpData, cbData);
-  return ChangeKey(hKey, KEY_SET_VALUE, [&](const Base&, Key& key, ApplyOutcome& outcome) -> LONG {
+  return ChangeKey(hKey, KEY_SET_VALUE, [&](Key& key, ApplyOutcome& outcome) -> LONG {
     outcome.changed = key.SetValue(name, dwType, std::move(bytes));
     return ERROR_SUCCESS;
   });
@@ -260,7 +260,7 @@ bool CopyName(const std::string& name, LPSTR buffer, LPDWORD chars) {
 LONG EnumKey(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPSTR lpClass, LPDWORD lpcchClass,
              PFILETIME lpftLastWriteTime) {
   if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
-  return OnKey(hKey, KEY_ENUMERATE_SUB_KEYS, [&](Store&, const Base&, Key& key) -> LONG {
+  return OnKey(hKey, KEY_ENUMERATE_SUB_KEYS, [&](Key& key) -> LONG {
     if (dwIndex >= key.subkeys().size()) return ERROR_NO_MORE_ITEMS;
     if (!CopyName(key.subkeys()[dwIndex]->name(), lpName, lpcchName)) return ERROR_MORE_DATA;
     if (lpClass && lpcchClass && *lpcchClass > 0) {
@@ -275,7 +275,7 @@ LONG EnumKey(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPSTR lp
 LONG EnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpType, LPBYTE lpData,
                LPDWORD lpcbData) {
   if (!lpValueName || !lpcchValueName || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
-  return OnKey(hKey, KEY_QUERY_VALUE, [&](Store&, const Base&, Key& key) -> LONG {
+  return OnKey(hKey, KEY_QUERY_VALUE, [&](Key& key) -> LONG {
     if (dwIndex >= key.values().size()) return ERROR_NO_MORE_ITEMS;
     const Value& value = key.values()[dwIndex];
     DWORD size = static_cast<DWORD>(value.data.size());
@@ -294,7 +294,7 @@ LONG EnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueNa
 
 LONG DeleteValue(HKEY hKey, LPCSTR lpValueName) {
   std::string name = lpValueName ? lpValueName : "";
-  return ChangeKey(hKey, KEY_SET_VALUE, [&](const Base&, Key& key, ApplyOutcome& outcome) -> LONG {
+  return ChangeKey(hKey, KEY_SET_VALUE, [&](Key& key, ApplyOutcome& outcome) -> LONG {
     outcome.changed = key.RemoveValue(name);
     return outcome.changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
