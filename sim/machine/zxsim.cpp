@@ -1,0 +1,229 @@
+// zxsim: creates a simulated machine and acts on it as the world would.
+//
+// Exit codes: 0 done, 1 the command failed, 2 bad use (the usage goes to stderr).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/machine_setup.h"
+#include "sim/scenario.h"
+#include "win32/machine.h"
+#include "win32/paths.h"
+#include "win32/registry.h"
+#include "win32/setupapi.h"
+
+namespace zx::sim {
+extern const char* const kDefaultScenarioText;
+}
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zxsim <command> [arguments]\n"
+    "  root                                 print the machine's folder (ZX_MACHINE or the default)\n"
+    "  init [DIR] [--scenario FILE] [--os NAME] [--user admin|user]\n"
+    "                                       create a fresh machine (default scenario: the built-in one)\n"
+    "  install BINDIR                       copy BINDIR/*.exe and BINDIR/res into the program folder\n"
+    "  run IMAGE [ARGS...]                  run an installed program on the machine\n"
+    "  show                                 print the machine's state\n"
+    "  reg export KEY [FILE]                write a registry key as REGEDIT4 text (stdout without FILE)\n"
+    "  reg import FILE                      apply a REGEDIT4 file\n"
+    "  unplug|replug|disable|enable|restart ADAPTER\n"
+    "                                       change an adapter's device (scenario id or instance id)\n"
+    "  os NAME | admin yes|no               change the Windows version or the user's rights\n"
+    "  check FILE                           validate a scenario file\n";
+
+struct UsageError {
+  std::string message;
+};
+
+[[noreturn]] void Usage(const std::string& message) { throw UsageError{message}; }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int Init(const std::vector<std::string>& args) {
+  std::optional<std::string> dir, scenario_file;
+  zx::sim::InitOptions options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= args.size()) Usage(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--scenario") {
+      scenario_file = value();
+    } else if (a == "--os") {
+      options.os = value();
+    } else if (a == "--user") {
+      std::string u = value();
+      if (u != "admin" && u != "user") Usage("--user is admin or user");
+      options.admin = u == "admin";
+    } else if (!a.empty() && a[0] == '-') {
+      Usage("unknown option " + a);
+    } else if (!dir) {
+      dir = a;
+    } else {
+      Usage("init takes one folder");
+    }
+  }
+  std::filesystem::path root = dir ? std::filesystem::path(*dir) : zx::machine::Root();
+  std::string text = scenario_file ? ReadAll(*scenario_file) : zx::sim::kDefaultScenarioText;
+  std::string name = scenario_file ? std::filesystem::path(*scenario_file).filename().string() : "default.ini";
+  zx::sim::InitMachine(root, text, name, options);
+  std::cout << "machine created in " << zx::machine::Root().string() << " (" << zx::machine::CurrentOs().name << ", "
+            << (zx::devices::UserMayChangeDevices() ? "administrator" : "user") << ")\n";
+  return 0;
+}
+
+int Install(const std::vector<std::string>& args) {
+  if (args.size() != 1) Usage("install takes the folder of the built programs");
+  auto copied = zx::sim::InstallPrograms(args[0]);
+  std::cout << "installed into " << zx::paths::ProgramFolder() << ":";
+  for (const auto& name : copied) std::cout << " " << name;
+  std::cout << (copied.empty() ? " nothing\n" : "\n");
+  return 0;
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (args.empty()) Usage("run needs the image name of an installed program");
+  const std::string& image = args[0];
+  if (image.find_first_of("\\/") != std::string::npos || image == "." || image == "..")
+    Usage("run takes the image name of an installed program, not a path");
+  auto host = zx::paths::ToHost(zx::paths::Join(zx::paths::ProgramFolder(), image));
+  if (!host || ::access(host->c_str(), X_OK) != 0)
+    throw std::runtime_error(image + " is not installed in " + zx::paths::ProgramFolder() + " (zxsim install BINDIR)");
+  std::string root = std::filesystem::absolute(zx::machine::Root()).string();
+  ::setenv(zx::machine::kRootVariable, root.c_str(), 1);
+  std::vector<std::string> words;
+  words.push_back(host->string());
+  words.insert(words.end(), args.begin() + 1, args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::cout.flush();
+  ::execv(host->c_str(), argv.data());
+  throw std::runtime_error("cannot start " + host->string() + ": " + std::strerror(errno));
+}
+
+int Reg(const std::vector<std::string>& args) {
+  if (args.empty()) Usage("reg needs export or import");
+  if (args[0] == "export") {
+    if (args.size() < 2 || args.size() > 3) Usage("reg export KEY [FILE]");
+    std::string text = zx::registry::Export(args[1]);
+    if (args.size() == 2) {
+      std::cout << text;
+    } else {
+      std::ofstream out(args[2], std::ios::binary | std::ios::trunc);
+      out << text;
+      if (!out.flush()) throw std::runtime_error("cannot write " + args[2]);
+    }
+    return 0;
+  }
+  if (args[0] == "import") {
+    if (args.size() != 2) Usage("reg import FILE");
+    zx::registry::Import(ReadAll(args[1]), std::filesystem::path(args[1]).filename().string());
+    return 0;
+  }
+  Usage("reg needs export or import");
+}
+
+// An adapter named by its scenario id, else a device by its instance id.
+std::string InstanceOf(const std::string& name) {
+  if (auto d = zx::devices::FindByAdapter(name)) return d->instance_id;
+  if (auto d = zx::devices::Find(name)) return d->instance_id;
+  throw std::runtime_error("no adapter or device '" + name + "' on this machine");
+}
+
+int Device(const std::string& op, const std::vector<std::string>& args) {
+  if (args.size() != 1) Usage(op + " takes one adapter");
+  std::string id = InstanceOf(args[0]);
+  if (op == "unplug" || op == "replug") zx::devices::SetPresent(id, op == "replug");
+  if (op == "disable" || op == "enable") zx::devices::SetEnabled(id, op == "enable");
+  if (op == "restart") zx::devices::Restart(id);
+  auto d = zx::devices::Find(id);
+  std::cout << args[0] << ": " << (!d->present ? "unplugged" : !d->enabled ? "disabled" : "running") << ", started "
+            << d->start_count << " time(s)\n";
+  return 0;
+}
+
+int Setting(const std::string& op, const std::vector<std::string>& args) {
+  if (args.size() != 1) Usage(op + " takes one value");
+  std::filesystem::path file = zx::machine::Root() / zx::machine::kSettingsFile;
+  if (!std::filesystem::exists(file)) throw std::runtime_error("no machine in " + zx::machine::Root().string() + " (zxsim init)");
+  auto settings = zx::machine::Settings::Load(file);
+  if (op == "os") {
+    const auto* p = zx::machine::FindOsProfile(args[0]);
+    if (!p) Usage("'" + args[0] + "' is not a Windows version (95, 98, 98se, me, nt4, 2000, xp, 2003, vista, unknown)");
+    settings.Set("os", p->name);
+  } else {
+    if (args[0] != "yes" && args[0] != "no") Usage("admin is yes or no");
+    settings.Set("admin", args[0]);
+  }
+  settings.Save(file);
+  std::cout << op << " = " << settings.GetText(op, "") << " (from the next program start)\n";
+  return 0;
+}
+
+int Dispatch(const std::vector<std::string>& words) {
+  if (words.empty()) Usage("a command is missing");
+  const std::string& cmd = words[0];
+  std::vector<std::string> args(words.begin() + 1, words.end());
+  if (cmd == "help" || cmd == "--help" || cmd == "-h") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (cmd == "root") {
+    if (!args.empty()) Usage("root takes no arguments");
+    std::cout << zx::machine::Root().string() << "\n";
+    return 0;
+  }
+  if (cmd == "init") return Init(args);
+  if (cmd == "check") {
+    if (args.size() != 1) Usage("check takes one scenario file");
+    zx::scenario::Load(args[0]);
+    std::cout << args[0] << ": fine\n";
+    return 0;
+  }
+  // Every other command works on an existing machine.
+  if (!std::filesystem::exists(zx::machine::Root() / zx::machine::kSettingsFile))
+    throw std::runtime_error("no machine in " + zx::machine::Root().string() + " (zxsim init)");
+  if (cmd == "install") return Install(args);
+  if (cmd == "run") return Run(args);
+  if (cmd == "show") {
+    if (!args.empty()) Usage("show takes no arguments");
+    std::cout << zx::sim::Describe();
+    return 0;
+  }
+  if (cmd == "reg") return Reg(args);
+  if (cmd == "unplug" || cmd == "replug" || cmd == "disable" || cmd == "enable" || cmd == "restart")
+    return Device(cmd, args);
+  if (cmd == "os" || cmd == "admin") return Setting(cmd, args);
+  Usage("unknown command '" + cmd + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  try {
+    return Dispatch(words);
+  } catch (const UsageError& e) {
+    std::cerr << "zxsim: " << e.message << "\n" << kUsage;
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "zxsim: " << e.what() << "\n";
+    return 1;
+  }
+}
