@@ -231,6 +231,40 @@ TEST_F(RegistryFile, ADamagedFileIsReportedAndNeverOverwritten) {
   RegCloseKey(key);
 }
 
+// Bytes this process has read through read() and the like so far.
+long long BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string field;
+  long long value = 0;
+  while (io >> field >> value)
+    if (field == "rchar:") return value;
+  return -1;
+}
+
+TEST_F(RegistryFile, AnUnchangedFileIsNotReadAgain) {
+  zx::registry::Batch batch;
+  for (int i = 0; i < 200; ++i) batch.SetText("HKLM\\System\\Big" + std::to_string(i % 20), "V" + std::to_string(i), std::string(100, 'x'));
+  batch.Commit();
+  RereadFromFile();
+  ASSERT_EQ(zx::registry::LoadError(), std::nullopt);  // read once here
+  const auto file_size = static_cast<long long>(std::filesystem::file_size(RegFilePath()));
+  const long long before = BytesRead();
+  for (int i = 0; i < 1000; ++i) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\Big7", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD size = 0;
+    ASSERT_EQ(RegQueryValueExA(key, "V7", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  EXPECT_LT(BytesRead() - before, file_size) << "1000 opens and queries read the file again";
+  RereadFromFile();
+  const long long again = BytesRead();
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\Big7", 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_GE(BytesRead() - again, file_size) << "a replaced file is read";
+}
+
 TEST_F(RegistryFile, AMissingFileIsAnEmptyRegistryAndTheFirstWriteCreatesIt) {
   EXPECT_EQ(zx::registry::LoadError(), std::nullopt);
   HKEY key = nullptr;
