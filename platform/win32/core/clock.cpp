@@ -1,5 +1,6 @@
 #include "win32/clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -48,17 +49,25 @@ std::uint64_t RealNow() {
 struct Mapping {
   std::string root;
   SharedClock* shared = nullptr;
+  dev_t device = 0;
+  ino_t inode = 0;
 
   std::atomic_ref<std::uint32_t> Mode() const { return std::atomic_ref<std::uint32_t>(shared->mode); }
   std::atomic_ref<std::uint64_t> Ms() const { return std::atomic_ref<std::uint64_t>(shared->virtual_ms); }
+  bool IsFile(const std::filesystem::path& file) const {
+    struct stat st{};
+    return ::stat(file.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
+  }
 };
 
 std::mutex g_lock;
-std::vector<std::unique_ptr<Mapping>> g_mappings;  // the last one is the current machine's
+std::vector<std::unique_ptr<Mapping>> g_mappings;  // one per machine root seen
+std::vector<std::unique_ptr<Mapping>> g_retired;   // of roots that were removed and made again
 std::atomic<Mapping*> g_current{nullptr};
 
-SharedClock* MapClockFile(const std::filesystem::path& file, bool create_root) {
-  if (create_root) std::filesystem::create_directories(file.parent_path());
+std::unique_ptr<Mapping> MapClockFile(const std::filesystem::path& root, bool create_root) {
+  if (create_root) std::filesystem::create_directories(root);
+  const std::filesystem::path file = root / kClockFile;
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return nullptr;
   struct stat st{};
@@ -70,34 +79,52 @@ SharedClock* MapClockFile(const std::filesystem::path& file, bool create_root) {
   }
   void* p = ::mmap(nullptr, sizeof(SharedClock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   ::close(fd);
-  return p == MAP_FAILED ? nullptr : static_cast<SharedClock*>(p);
+  if (p == MAP_FAILED) return nullptr;
+  auto mapping = std::make_unique<Mapping>();
+  mapping->root = root.string();
+  mapping->shared = static_cast<SharedClock*>(p);
+  mapping->device = st.st_dev;
+  mapping->inode = st.st_ino;
+  return mapping;
 }
 
-// The current machine's clock mapping, or nullptr when its root does not exist (a real clock then).
-Mapping* Current(bool create_root = false) {
+std::string RootKey() {
   const char* env = std::getenv(zx::machine::kRootVariable);
+  return env && *env ? std::string(env) : zx::machine::Root().string();
+}
+
+enum class Lookup {
+  kCached,    // the mapping of the current root as last seen (the common, cheap case)
+  kVerified,  // also checks that the file is still the one mapped (the root may have been made anew)
+  kCreate,    // as kVerified, creating the root and the file when needed
+};
+
+// The current machine's clock mapping, or nullptr when its root does not exist (a real clock then).
+Mapping* Current(Lookup how = Lookup::kCached) {
   Mapping* current = g_current.load(std::memory_order_acquire);
-  if (current && current->root == (env && *env ? std::string(env) : zx::machine::Root().string())) return current;
+  if (how == Lookup::kCached && current && current->root == RootKey()) return current;
   std::lock_guard<std::mutex> guard(g_lock);
-  std::filesystem::path root = zx::machine::Root();
-  for (auto& m : g_mappings)
-    if (m->root == root.string()) {
-      g_current.store(m.get(), std::memory_order_release);
-      return m.get();
-    }
-  if (!create_root && !std::filesystem::is_directory(root)) return nullptr;
-  SharedClock* shared = MapClockFile(root / kClockFile, create_root);
-  if (!shared) {
-    if (create_root)
+  const std::filesystem::path root = zx::machine::Root();
+  auto it = std::find_if(g_mappings.begin(), g_mappings.end(), [&](auto& m) { return m->root == root.string(); });
+  if (it != g_mappings.end() && how != Lookup::kCached && !(*it)->IsFile(root / kClockFile)) {
+    g_retired.push_back(std::move(*it));
+    g_mappings.erase(it);
+    it = g_mappings.end();
+  }
+  if (it != g_mappings.end()) {
+    g_current.store(it->get(), std::memory_order_release);
+    return it->get();
+  }
+  if (how != Lookup::kCreate && !std::filesystem::is_directory(root)) return nullptr;
+  std::unique_ptr<Mapping> mapping = MapClockFile(root, how == Lookup::kCreate);
+  if (!mapping) {
+    if (how == Lookup::kCreate)
       throw std::system_error(errno, std::generic_category(), "cannot map " + (root / kClockFile).string());
     return nullptr;
   }
-  auto mapping = std::make_unique<Mapping>();
-  mapping->root = root.string();
-  mapping->shared = shared;
   g_mappings.push_back(std::move(mapping));
   g_current.store(g_mappings.back().get(), std::memory_order_release);
-  return g_current.load();
+  return g_mappings.back().get();
 }
 
 std::mutex g_hook_lock;
@@ -106,13 +133,13 @@ WaitHook g_hook;
 }  // namespace
 
 void UseVirtual(std::uint64_t start_ms) {
-  Mapping* m = Current(true);
+  Mapping* m = Current(Lookup::kCreate);
   m->Ms().store(start_ms, std::memory_order_relaxed);
   m->Mode().store(kVirtual, std::memory_order_release);
 }
 
 void UseReal() {
-  if (Mapping* m = Current()) m->Mode().store(kReal, std::memory_order_release);
+  if (Mapping* m = Current(Lookup::kVerified)) m->Mode().store(kReal, std::memory_order_release);
 }
 
 bool IsVirtual() {

@@ -382,6 +382,8 @@ bool HasTimer(HWND hwnd, UINT_PTR id) {
   return std::any_of(q.timers.begin(), q.timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
 }
 
+void EnsureThreadQueue() { ThisQueue(); }
+
 }  // namespace zx::message
 
 using namespace zx::message;

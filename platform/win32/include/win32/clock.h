@@ -30,6 +30,8 @@ namespace zx::clock {
 void UseVirtual(std::uint64_t start_ms);
 // Switches the machine back to the real clock.
 void UseReal();
+// (A process maps <root>/clock once per root. If the root is removed and made again while the process
+// runs, the process follows the new file from its next UseVirtual or UseReal.)
 bool IsVirtual();
 // The machine clock in milliseconds.
 std::uint64_t Now();

@@ -281,4 +281,8 @@ void RemoveWakeSource(unsigned token);
 // Whether the calling thread has a queue with a timer of that window and id, for tests and the layer.
 bool HasTimer(HWND hwnd, UINT_PTR id);
 
+// Gives the calling thread its queue now (without looking at it), e.g. when it creates its first window:
+// messages posted to a window whose thread has no queue fail with ERROR_INVALID_THREAD_ID.
+void EnsureThreadQueue();
+
 }  // namespace zx::message

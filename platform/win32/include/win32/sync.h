@@ -7,6 +7,7 @@
 // Unnamed mutexes and events live in this process only; named events are not supported.
 //
 // Every object is a handle of zx::handles (CloseHandle closes it). Waits time out on the machine clock.
+// A handle must stay open while a thread waits on it.
 #pragma once
 
 #include "win32/handles.h"

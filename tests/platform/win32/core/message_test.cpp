@@ -271,7 +271,7 @@ TEST_F(MessageTest, ThreadMessagesReachAnotherThreadsLoop) {
   std::vector<std::pair<UINT, WPARAM>> got;
   std::thread worker([&] {
     MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // makes the queue
+    zx::message::EnsureThreadQueue();
     worker_id = GetCurrentThreadId();
     while (GetMessageA(&msg, nullptr, 0, 0)) got.emplace_back(msg.message, msg.wParam);
   });
