@@ -139,7 +139,7 @@ void Driver::ResetVolatile() {
   s_ = std::move(fresh);
 }
 
-void Driver::Start(const DriverParameters& params) {
+void Driver::Start(const DriverParameters& params, bool autoconnect) {
   ResetVolatile();
   s_.started = true;
   auto text = [&](const char* name) -> const std::string* {
@@ -202,7 +202,7 @@ void Driver::Start(const DriverParameters& params) {
 
   s_.scan_pending = true;
   s_.scan_started = now_;
-  if (radio_.knobs.autoconnect && !ssid.empty()) {
+  if (autoconnect && radio_.knobs.autoconnect && !ssid.empty()) {
     s_.target = DriverState::Target::kSsid;
     s_.target_ssid = ssid;
     NewTarget();

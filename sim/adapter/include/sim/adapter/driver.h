@@ -159,8 +159,8 @@ class Driver {
       : s_(state), radio_(radio), now_(now) {}
 
   // The driver starts: every volatile setting goes back to its default, the parameters of the driver key
-  // are read, a scan runs and, with an SSID and autoconnect, an association starts.
-  void Start(const DriverParameters& params);
+  // are read, a scan runs and, with an SSID and `autoconnect` (and the knob), an association starts.
+  void Start(const DriverParameters& params, bool autoconnect = true);
   // The driver stops: the link drops and the volatile state is lost.
   void Stop();
 

@@ -1,0 +1,45 @@
+// Device I/O control: DeviceIoControl on a handle that CreateFileA opened in the device namespace
+// ("\\.\NAME"). The wireless adapters' driver answers IOCTL_NDIS_QUERY_GLOBAL_STATS (win32/ndis.h).
+//
+// Requests are synchronous: lpOverlapped must be NULL. A request that fails leaves the output buffer
+// exactly as it was and sets *lpBytesReturned to 0; the last error says why (ERROR_INVALID_FUNCTION for
+// a control code the device does not know, ERROR_INVALID_PARAMETER for a malformed request,
+// ERROR_DEVICE_NOT_CONNECTED for a handle whose device has gone, or the driver's own answer).
+#pragma once
+
+#include "win32/handles.h"
+#include "win32/ndis.h"
+#include "win32/types.h"
+
+// OVERLAPPED is shared with the file calls (ReadFile, WriteFile); whoever comes first defines it.
+#ifndef ZX_OVERLAPPED_DEFINED
+#define ZX_OVERLAPPED_DEFINED
+struct OVERLAPPED {
+  ULONG_PTR Internal;
+  ULONG_PTR InternalHigh;
+  union {
+    struct {
+      DWORD Offset;
+      DWORD OffsetHigh;
+    } s;
+    PVOID Pointer;
+  } u;
+  HANDLE hEvent;
+};
+typedef OVERLAPPED* LPOVERLAPPED;
+#endif
+
+BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize,
+                            LPVOID lpOutBuffer, DWORD nOutBufferSize, LPDWORD lpBytesReturned,
+                            LPOVERLAPPED lpOverlapped);
+
+namespace zx::device {
+
+// Installs the device namespace's opener in the file calls. Done once at process start by the device
+// module; calling it again is harmless.
+void Install();
+
+// Number of device handles this process holds open (tests check that every request closes its own).
+size_t OpenDeviceHandles();
+
+}  // namespace zx::device
