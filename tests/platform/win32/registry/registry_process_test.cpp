@@ -121,6 +121,10 @@ TEST_F(RegistryProcesses, AWriterKilledAtAnyMomentLosesOnlyWhatItHadNotFinished)
       }
     });
     ::close(report[1]);
+    // Kill only once the writer is under way, so a loaded machine still kills it mid-work.
+    int first = 0;
+    ASSERT_EQ(::read(report[0], &first, sizeof first), static_cast<ssize_t>(sizeof first));
+    completed.insert(first);
     ::usleep(500 + random() % 15000);
     ::kill(pid, SIGKILL);
     EXPECT_EQ(Wait(pid), 128 + SIGKILL) << "the writer failed before it was killed";
@@ -134,7 +138,7 @@ TEST_F(RegistryProcesses, AWriterKilledAtAnyMomentLosesOnlyWhatItHadNotFinished)
       ASSERT_EQ(ReadText(key.c_str(), "v" + std::to_string(i)), payload + std::to_string(i)) << "round " << round;
     }
   }
-  EXPECT_GT(completed.size(), 25u) << "the writers got some work done";
+  EXPECT_GE(completed.size(), 25u) << "every writer got some work done";
   EXPECT_TRUE(WriteText("Software\\Killed", "after", "x")) << "no lock is left behind";
 }
 
