@@ -88,9 +88,11 @@ std::unique_ptr<Mapping> MapClockFile(const std::filesystem::path& root, bool cr
   return mapping;
 }
 
-std::string RootKey() {
+// Whether `mapping` is the clock of the machine this process runs on now (cheap: no allocation when the
+// root is set in the environment, as it is for every test and program).
+bool IsCurrentRoot(const Mapping& mapping) {
   const char* env = std::getenv(zx::machine::kRootVariable);
-  return env && *env ? std::string(env) : zx::machine::Root().string();
+  return env && *env ? mapping.root == env : mapping.root == zx::machine::Root().string();
 }
 
 enum class Lookup {
@@ -102,7 +104,7 @@ enum class Lookup {
 // The current machine's clock mapping, or nullptr when its root does not exist (a real clock then).
 Mapping* Current(Lookup how = Lookup::kCached) {
   Mapping* current = g_current.load(std::memory_order_acquire);
-  if (how == Lookup::kCached && current && current->root == RootKey()) return current;
+  if (how == Lookup::kCached && current && IsCurrentRoot(*current)) return current;
   std::lock_guard<std::mutex> guard(g_lock);
   const std::filesystem::path root = zx::machine::Root();
   auto it = std::find_if(g_mappings.begin(), g_mappings.end(), [&](auto& m) { return m->root == root.string(); });

@@ -266,6 +266,24 @@ TEST_F(MessageTest, IdleHandlerRunsOncePerEmptyingOfTheQueue) {
   EXPECT_EQ(calls, (std::vector<unsigned>{0, 1, 0, 1}));
 }
 
+TEST_F(MessageTest, OnlyTheInnermostLoopsIdleHandlerRuns) {
+  std::vector<char> calls;
+  zx::clock::SetWaitHook([&](const zx::clock::WaitRequest&) { PostQuitMessage(0); });
+  zx::message::ScopedIdleHandler outer([&](unsigned) {
+    calls.push_back('o');
+    return false;
+  });
+  {
+    zx::message::ScopedIdleHandler inner([&](unsigned) {
+      calls.push_back('i');
+      return false;
+    });
+    RunLoop();
+  }
+  RunLoop();
+  EXPECT_EQ(calls, (std::vector<char>{'i', 'o'}));
+}
+
 TEST_F(MessageTest, ThreadMessagesReachAnotherThreadsLoop) {
   std::atomic<DWORD> worker_id{0};
   std::vector<std::pair<UINT, WPARAM>> got;
