@@ -1,0 +1,171 @@
+// zxsim end to end: the built executable, run as a person or a script runs it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Result {
+  int code = -1;
+  std::string out;  // stdout and stderr together
+};
+
+class ZxsimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("zx-zxsim-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    machine_ = dir_ / "machine";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Runs zxsim with ZX_MACHINE pointing at this test's machine.
+  Result Zxsim(const std::string& args) const {
+    std::string command = "ZX_MACHINE='" + machine_.string() + "' '" ZX_ZXSIM "' " + args + " 2>&1";
+    Result r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
+    int status = ::pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+  }
+
+  void Write(const std::filesystem::path& file, const std::string& text, bool executable = false) const {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    if (executable) std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+  }
+
+  std::filesystem::path dir_;
+  std::filesystem::path machine_;
+};
+
+TEST_F(ZxsimTest, InitShowAndRoot) {
+  Result root = Zxsim("root");
+  EXPECT_EQ(root.code, 0);
+  EXPECT_EQ(root.out, machine_.string() + "\n");
+
+  Result init = Zxsim("init");
+  ASSERT_EQ(init.code, 0) << init.out;
+  EXPECT_NE(init.out.find("(xp, administrator)"), std::string::npos) << init.out;
+  Result show = Zxsim("show");
+  ASSERT_EQ(show.code, 0) << show.out;
+  for (const char* part : {"windows: xp (5.1.2600", "user: administrator", "Marvono ZX3100 Wireless LAN Card - running",
+                           "NetCfgInstanceId \"{6A3C1F52-8E0B-4C7D-9F21-1B2C3D4E5F60}\"",
+                           "connection \"Wireless Network Connection\", Zero Configuration ControlFlags 0x00008003",
+                           "registry: "})
+    EXPECT_NE(show.out.find(part), std::string::npos) << part << "\n" << show.out;
+
+  // Into another folder, from a scenario file, as a user on 98 SE.
+  Write(dir_ / "mine.ini", "[adapter.stick]\nbus = usb\n");
+  std::filesystem::path other = dir_ / "other";
+  Result again = Zxsim("init '" + other.string() + "' --scenario '" + (dir_ / "mine.ini").string() + "' --os '98 SE' --user user");
+  ASSERT_EQ(again.code, 0) << again.out;
+  EXPECT_NE(again.out.find("(98se, administrator)"), std::string::npos) << again.out;  // 9x: everybody is
+  std::ifstream settings(other / "machine.ini");
+  std::stringstream text;
+  text << settings.rdbuf();
+  EXPECT_NE(text.str().find("admin = \"no\""), std::string::npos);
+}
+
+TEST_F(ZxsimTest, DeviceCommandsCountDriverStarts) {
+  ASSERT_EQ(Zxsim("init").code, 0);
+  EXPECT_EQ(Zxsim("disable card").out, "card: disabled, started 1 time(s)\n");
+  EXPECT_EQ(Zxsim("enable card").out, "card: running, started 2 time(s)\n");
+  EXPECT_EQ(Zxsim("unplug card").out, "card: unplugged, started 2 time(s)\n");
+  EXPECT_NE(Zxsim("show").out.find("- unplugged, started 2 time(s)"), std::string::npos);
+  EXPECT_EQ(Zxsim("replug card").out, "card: running, started 3 time(s)\n");
+  Result missing = Zxsim("disable nothing");
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.out, "zxsim: no adapter or device 'nothing' on this machine\n");
+  EXPECT_EQ(Zxsim("admin no").code, 0);
+  EXPECT_NE(Zxsim("show").out.find("user: user (not an administrator)"), std::string::npos);
+}
+
+TEST_F(ZxsimTest, RegistryExportAndImport) {
+  ASSERT_EQ(Zxsim("init").code, 0);
+  const std::string key = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\WZCSVC\\Parameters\\Interfaces";
+  Result out = Zxsim("reg export '" + key + "'");
+  ASSERT_EQ(out.code, 0) << out.out;
+  EXPECT_EQ(out.out.rfind("REGEDIT4", 0), 0u) << out.out;
+  EXPECT_NE(out.out.find("\"ControlFlags\"=dword:00008003"), std::string::npos) << out.out;
+
+  Write(dir_ / "change.reg",
+        "REGEDIT4\n\n[" + key + "\\{6A3C1F52-8E0B-4C7D-9F21-1B2C3D4E5F60}]\n\"ControlFlags\"=dword:00000003\n");
+  ASSERT_EQ(Zxsim("reg import '" + (dir_ / "change.reg").string() + "'").code, 0);
+  ASSERT_EQ(Zxsim("reg export '" + key + "' '" + (dir_ / "out.reg").string() + "'").code, 0);
+  std::ifstream in(dir_ / "out.reg");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("dword:00000003"), std::string::npos) << text.str();
+
+  Write(dir_ / "bad.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\X]\n\"v\"=dword:nothex\n");
+  Result bad = Zxsim("reg import '" + (dir_ / "bad.reg").string() + "'");
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.out.find("bad.reg:4"), std::string::npos) << bad.out;
+}
+
+TEST_F(ZxsimTest, InstallAndRunPrograms) {
+  ASSERT_EQ(Zxsim("init").code, 0);
+  std::filesystem::path bin = dir_ / "bin";
+  Write(bin / "Probe.exe", "#!/bin/sh\necho \"machine=$ZX_MACHINE args=$*\"\nexit 3\n", true);
+  Write(bin / "helper", "not a program\n", true);
+  Write(bin / "res" / "English" / "Logo.bmp", "BM");
+  Result install = Zxsim("install '" + bin.string() + "'");
+  ASSERT_EQ(install.code, 0) << install.out;
+  EXPECT_EQ(install.out, "installed into C:\\Program Files\\Marvono\\TAVELIX: Probe.exe res\n");
+  std::filesystem::path folder = machine_ / "drive_c" / "Program Files" / "Marvono" / "TAVELIX";
+  EXPECT_TRUE(std::filesystem::exists(folder / "res" / "English" / "Logo.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "helper"));
+
+  Result run = Zxsim("run probe.exe one 'two words'");
+  EXPECT_EQ(run.code, 3);  // the program's own exit code
+  EXPECT_EQ(run.out, "machine=" + machine_.string() + " args=one two words\n");
+  Result missing = Zxsim("run TAVELIX.exe");
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.out.find("TAVELIX.exe is not installed"), std::string::npos);
+}
+
+TEST_F(ZxsimTest, BadUseIsRefusedClearly) {
+  struct Case {
+    const char* args;
+    int code;
+    const char* message;  // the first line of the output
+  };
+  Write(dir_ / "bad.ini", "[machine]\nos = xp\n[ap.cafe]\nssid = \"cafe\"\nbssid = 00-11-22-33-44-77\nchannel = 15\n");
+  const std::string bad_ini = "init --scenario '" + (dir_ / "bad.ini").string() + "'";
+  const Case cases[] = {
+      {"", 2, "zxsim: a command is missing"},
+      {"dance", 1, "zxsim: no machine in " },
+      {"init --os os2", 1, "zxsim: 'os2' is not a Windows version"},
+      {"init --user root", 2, "zxsim: --user is admin or user"},
+      {"init --scenario", 2, "zxsim: --scenario needs a value"},
+      {bad_ini.c_str(), 1, "zxsim: bad.ini:6: ap.cafe: channel 15 is not a channel"},
+      {"show", 1, "zxsim: no machine in "},
+  };
+  for (const Case& c : cases) {
+    Result r = Zxsim(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
+    EXPECT_EQ(r.out.rfind(c.message, 0), 0u) << c.args << "\n" << r.out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(machine_));  // nothing was created by the failures
+  ASSERT_EQ(Zxsim("init").code, 0);
+  EXPECT_EQ(Zxsim("dance").code, 2);
+  EXPECT_EQ(Zxsim("run ../../bin/sh").code, 2);
+  EXPECT_EQ(Zxsim("reg export").code, 2);
+  EXPECT_EQ(Zxsim("reg export 'HKEY_LOCAL_MACHINE\\NoSuchKey'").code, 1);
+}
+
+}  // namespace
