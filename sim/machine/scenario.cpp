@@ -19,6 +19,7 @@ namespace {
 
 constexpr size_t kMaxScenarioSize = 4u << 20;
 constexpr size_t kMaxLineLength = 8192;
+constexpr size_t kMaxAdapters = 64;  // class instances and device numbers stay in range
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -533,6 +534,7 @@ class Parser {
   }
 
   void ApplyAdapter(const Section& s) {
+    if (scenario_.adapters.size() >= kMaxAdapters) Error(s.line, s.name, "more than " + std::to_string(kMaxAdapters) + " adapters");
     Adapter a;
     a.id = s.id;
     a.line = s.line;
