@@ -35,8 +35,10 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
 
 namespace zx::device {
 
-// Installs the device namespace's opener in the file calls. Done once at process start by the device
-// module; calling it again is harmless.
+// Installs the device namespace's opener in the file calls (zx::files::SetDeviceOpener). The module
+// does it during static initialisation; a process whose file module initialises its globals after that
+// (the order across modules is not fixed) must call it again before its first CreateFileA of a device.
+// Calling it again is harmless.
 void Install();
 
 // Number of device handles this process holds open (tests check that every request closes its own).
