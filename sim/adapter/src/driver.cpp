@@ -742,6 +742,7 @@ Outcome Driver::Set(std::uint32_t oid, std::span<const std::uint8_t> data) {
       s_.infrastructure_mode = v;
       if (radio_.knobs.infra_set_clears) {
         for (WepKey& key : s_.wep_keys) key.bytes.clear();
+        s_.tx_key = -1;
         s_.pmk.clear();
         s_.group_key.clear();
         Disassociate();

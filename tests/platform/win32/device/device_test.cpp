@@ -8,6 +8,12 @@
 #include "KeyDerivation.h"
 #include "machine_rig.h"
 #include "sim/adapter/device.h"
+#include "sim/adapter/setup.h"
+#include "sim/machine_setup.h"
+
+namespace zx::sim {
+extern const char* const kDefaultScenarioText;  // sim/scenarios/default.ini, built into the machine library
+}
 
 namespace sim::adapter::testing {
 namespace {
@@ -387,6 +393,68 @@ TEST_F(Device, SeveralProcessesShareOneAdapter) {
   DriverState state = store_->Snapshot("card");
   EXPECT_EQ(state.counts[OID_PRIV_TX_POWER].sets, static_cast<std::uint32_t>(kChildren * kRequests));
   EXPECT_EQ(state.counts[OID_PRIV_RADIO].queries, static_cast<std::uint32_t>(kChildren * kRequests));
+}
+
+// The machine `zxsim init` makes from the built-in default scenario.
+class DefaultScenario : public Device {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() / ("zx-default-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root_);
+    zx::sim::InitMachine(root_, zx::sim::kDefaultScenarioText, "default.ini");
+    sim::adapter::SetUpMachine(zx::scenario::Parse(zx::sim::kDefaultScenarioText, "default.ini"));
+    zx::clock::UseVirtual(5000000);
+    zx::device::Install();
+    store_.emplace(Store::ForMachine());
+  }
+};
+
+TEST_F(DefaultScenario, ConnectsToEachNetworkOnlyWithItsSettings) {
+  struct Case {
+    const char* network;
+    Record record;
+    bool connects;
+  };
+  Record street = MakeRecord(1, 0, 1, "street-free");
+  Record cafe = MakeRecord(1, 2, 0, "cafe");
+  cafe.wep[0] = Raw({0x0A, 0x1B, 0x2C, 0x3D, 0x4E});
+  Record home = MakeRecord(1, 4, 6, "home");
+  home.wpa_key = EnginePsk("correct horse battery", "home");
+  Record attic = MakeRecord(1, 0, 0, "attic");  // hidden: reached by its typed SSID
+  attic.wep[1] = Raw({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+  attic.wep_tx = 2;
+  Record lab = MakeRecord(0, 0, 1, "lab");
+  Record attic_wrong_tx = attic;
+  attic_wrong_tx.wep_tx = 1;
+  Record home_tkip_only_ap = home;
+  home_tkip_only_ap.ssid = "corp";
+  const Case cases[] = {{"street", street, true},      {"cafe", cafe, true},
+                        {"home", home, true},          {"attic", attic, true},
+                        {"lab", lab, true},            {"attic, no transmit key", attic_wrong_tx, false},
+                        {"corp as WPA-PSK", home_tkip_only_ap, false}};
+  for (const Case& c : cases) {
+    Send(c.record);
+    Advance(2000);
+    EXPECT_EQ(MediaConnected(), c.connects) << c.network;
+  }
+  Mac bssid{};
+  DWORD returned = 0;
+  Send(lab);
+  Advance(2000);
+  ASSERT_TRUE(QueryOid(OID_802_11_BSSID, bssid.data(), 6, &returned));
+  EXPECT_EQ(MacText(bssid), "02-00-5E-10-00-01") << "joined the existing cell";
+
+  Send(MakeRecord(1, 3, 4, "corp"));
+  Advance(2000);
+  EXPECT_FALSE(MediaConnected()) << "802.1X: not before the port is authorised";
+  ASSERT_TRUE(QueryOid(OID_802_11_BSSID, bssid.data(), 6, &returned));
+  ASSERT_TRUE(world::AuthorisePort(*store_, "card", bssid, true));
+  EXPECT_TRUE(MediaConnected());
+
+  world::Move(*store_, "garden");
+  Send(home);
+  Advance(2000);
+  EXPECT_FALSE(MediaConnected()) << "home is out of range in the garden";
 }
 
 class Device98 : public Device {
