@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/adapter/zxsim.h"
 #include "sim/machine_setup.h"
 #include "sim/scenario.h"
 #include "win32/machine.h"
@@ -181,7 +182,7 @@ int Dispatch(const std::vector<std::string>& words) {
   const std::string& cmd = words[0];
   std::vector<std::string> args(words.begin() + 1, words.end());
   if (cmd == "help" || cmd == "--help" || cmd == "-h") {
-    std::cout << kUsage;
+    std::cout << kUsage << sim::adapter::kZxsimUsage;
     return 0;
   }
   if (cmd == "root") {
@@ -203,10 +204,11 @@ int Dispatch(const std::vector<std::string>& words) {
   if (cmd == "run") return Run(args);
   if (cmd == "show") {
     if (!args.empty()) Usage("show takes no arguments");
-    std::cout << zx::sim::Describe();
+    std::cout << zx::sim::Describe() << sim::adapter::DescribeMachine();
     return 0;
   }
   if (cmd == "reg") return Reg(args);
+  if (int rc = 0; sim::adapter::RunZxsimCommand(cmd, args, std::cout, &rc)) return rc;
   if (cmd == "unplug" || cmd == "replug" || cmd == "disable" || cmd == "enable" || cmd == "restart")
     return Device(cmd, args);
   if (cmd == "os" || cmd == "admin") return Setting(cmd, args);

@@ -1,0 +1,144 @@
+// The driver state files and the zxsim side of the adapters: damaged files are refused, world events
+// reach the drivers, and `zxsim show` tells what a driver holds without printing its keys.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <unistd.h>
+
+#include "rig.h"
+#include "sim/adapter/device.h"
+#include "sim/adapter/setup.h"
+#include "sim/adapter/store.h"
+#include "sim/adapter/zxsim.h"
+#include "sim/machine_setup.h"
+#include "win32/clock.h"
+#include "win32/ioctl.h"
+
+namespace zx::sim {
+extern const char* const kDefaultScenarioText;
+}
+
+namespace sim::adapter {
+namespace {
+
+using namespace sim::adapter::testing;
+
+DriverState BusyState() {
+  RadioEnvironment radio = DefaultRadio();
+  DriverState state;
+  state.identity = CardIdentity();
+  Driver driver(state, radio, 1000);
+  driver.Start({{"ssid", "home"}, {"wpapsk", "correct horse battery"}, {"authentype", "4"}, {"encryption", "4"}});
+  Bytes key = WepKeyBlock(2, Raw({1, 2, 3, 4, 5}), true);
+  driver.Request(OID_802_11_ADD_KEY | NDIS_OID_SET_BIT, key);
+  state.faults.push_back({OID_802_11_SSID, FaultRule::kAny, -1, 87});
+  state.mac_registers[0x3000] = 7;
+  Driver(state, radio, 5000).Advance();
+  return state;
+}
+
+TEST(StateFiles, RoundTripAndEveryTruncationIsRefused) {
+  const std::string bytes = EncodeState(BusyState());
+  EXPECT_EQ(EncodeState(DecodeState(bytes)), bytes);
+  for (size_t cut = 0; cut < bytes.size(); ++cut)
+    EXPECT_THROW(DecodeState(bytes.substr(0, cut)), StoreError) << "cut at " << cut;
+  EXPECT_THROW(DecodeState(bytes + "x"), StoreError);
+  std::string flipped = bytes;
+  flipped[8] = '\xFF';  // the adapter id's length
+  flipped[9] = '\xFF';
+  EXPECT_THROW(DecodeState(flipped), StoreError);
+
+  const std::string radio = EncodeRadio(DefaultRadio());
+  EXPECT_EQ(EncodeRadio(DecodeRadio(radio)), radio);
+  for (size_t cut = 0; cut < radio.size(); cut += 7) EXPECT_THROW(DecodeRadio(radio.substr(0, cut)), StoreError);
+  EXPECT_THROW(DecodeRadio(bytes), StoreError) << "a state file is no radio environment";
+}
+
+class ZxsimCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() / ("zx-zxsim-adapter-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root_);
+    zx::sim::InitMachine(root_, zx::sim::kDefaultScenarioText, "default.ini");
+    SetUpMachine(zx::scenario::Parse(zx::sim::kDefaultScenarioText, "default.ini"));
+    zx::clock::UseVirtual(1000000);
+    zx::device::Install();
+  }
+  void TearDown() override {
+    zx::clock::UseReal();
+    std::filesystem::remove_all(root_);
+  }
+  int Run(const std::string& line, std::string* text = nullptr) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    std::ostringstream out;
+    int rc = -1;
+    EXPECT_TRUE(RunZxsimCommand(words[0], {words.begin() + 1, words.end()}, out, &rc)) << line;
+    if (text) *text = out.str();
+    return rc;
+  }
+  static Outcome Request(std::uint32_t oid, Bytes& data) {
+    Store store = Store::ForMachine();
+    std::uint32_t error = 0;
+    std::optional<DeviceSession> session = OpenDevice(store, "{6A3C1F52-8E0B-4C7D-9F21-1B2C3D4E5F60}", &error);
+    if (!session) return Outcome{error, 0, false};
+    std::uint32_t returned = 0;
+    error = DeviceControl(store, *session, IOCTL_NDIS_QUERY_GLOBAL_STATS, &oid, 4, data.data(),
+                          static_cast<std::uint32_t>(data.size()), &returned);
+    CloseDevice(store, *session);
+    return Outcome{error, returned, false};
+  }
+  std::filesystem::path root_;
+};
+
+TEST_F(ZxsimCommands, EventsReachTheDriverAndShowKeepsKeysHidden) {
+  EXPECT_EQ(Run("fail OID_802_11_SSID set count=2 error=31"), 0);
+  Bytes ssid = SsidBlock("home");
+  EXPECT_EQ(Request(OID_802_11_SSID | NDIS_OID_SET_BIT, ssid).error, 31u);
+  EXPECT_EQ(Request(OID_802_11_SSID | NDIS_OID_SET_BIT, ssid).error, 31u);
+  Bytes psk = WpaKeyBlock(DerivePmk("correct horse battery", "home"));
+  Bytes mode = Word(4), enc = Word(4);
+  EXPECT_EQ(Request(OID_802_11_AUTHENTICATION_MODE | NDIS_OID_SET_BIT, mode).error, 0u);
+  EXPECT_EQ(Request(OID_802_11_ENCRYPTION_STATUS | NDIS_OID_SET_BIT, enc).error, 0u);
+  EXPECT_EQ(Request(OID_PRIV_WPA_PSK_KEY | NDIS_OID_SET_BIT, psk).error, 0u);
+  EXPECT_EQ(Request(OID_802_11_SSID | NDIS_OID_SET_BIT, ssid).error, 0u);
+  zx::clock::Advance(2000);
+
+  std::string show = DescribeMachine();
+  EXPECT_NE(show.find("link: connected \"home\" [00-11-22-33-44-55] channel 11"), std::string::npos) << show;
+  EXPECT_NE(show.find("(matches home-ap)"), std::string::npos) << show;
+  EXPECT_NE(show.find("refused: OID_802_11_SSID 2 of 3 sets"), std::string::npos) << show;
+  std::string driver;
+  EXPECT_EQ(Run("driver", &driver), 0);
+  EXPECT_NE(driver.find("S 0x0D810102 OID_802_11_SSID len=36 data=04000000686f6d65"), std::string::npos) << driver;
+  EXPECT_NE(driver.find("ERR 31 injected"), std::string::npos) << driver;
+  std::string secret;
+  for (int i = 32; i < 40; ++i) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", psk[i]);
+    secret += pair;
+  }
+  EXPECT_EQ(show.find(secret), std::string::npos) << "the pre-shared key is not shown";
+
+  EXPECT_EQ(Run("ap_off home-ap"), 0);
+  Bytes status(4, 0);
+  ASSERT_EQ(Request(OID_GEN_MEDIA_CONNECT_STATUS, status).error, 0u);
+  EXPECT_EQ(WordAt(status, 0), 1u);
+  EXPECT_THROW(Run("move nowhere"), StoreError) << "zxsim reports it and exits with 1";
+}
+
+TEST_F(ZxsimCommands, BadUseIsReported) {
+  std::string text;
+  EXPECT_EQ(Run("fail OID_NOPE", &text), 2);
+  EXPECT_NE(text.find("not an OID"), std::string::npos);
+  EXPECT_EQ(Run("fail OID_802_11_SSID count=0", &text), 2);
+  EXPECT_EQ(Run("set_rssi home-ap loud", &text), 2);
+  EXPECT_EQ(Run("hw_radio card maybe", &text), 2);
+  std::ostringstream out;
+  int rc = 0;
+  EXPECT_FALSE(RunZxsimCommand("replug", {"card"}, out, &rc)) << "the plain replug is the device tool's";
+}
+
+}  // namespace
+}  // namespace sim::adapter
