@@ -1,0 +1,166 @@
+#include "ApplyRecord.h"
+
+#include <algorithm>
+#include <cstring>
+
+BYTE* BssidListBuffer = NULL;
+BOOL ScanPending = FALSE;
+
+namespace {
+
+void FreeLocked(void* pointer) {
+  if (pointer == NULL) return;
+  HGLOBAL memory = GlobalHandle(pointer);
+  if (memory == NULL) return;
+  GlobalUnlock(memory);
+  GlobalFree(memory);
+}
+
+ULONG ReadWord(const BYTE* bytes) {
+  ULONG value;
+  std::memcpy(&value, bytes, sizeof(value));
+  return value;
+}
+
+DWORD NewKeyBlock(ULONG keyIndex, const BYTE* bssid, const BYTE* key, ULONG keyLength) {
+  if (keyLength > KEPT_KEY_MATERIAL_SIZE) return 0;
+  ULONG size = WEP_KEY_BLOCK_SIZE(keyLength);
+  HGLOBAL memory = GlobalAlloc(GHND, size);
+  if (memory == NULL) return 0;
+  BYTE* block = static_cast<BYTE*>(GlobalLock(memory));
+  if (block == NULL) {
+    GlobalFree(memory);
+    return 0;
+  }
+  NDIS_802_11_KEY head{};
+  head.Length = size;
+  head.KeyIndex = keyIndex;
+  head.KeyLength = keyLength;
+  std::memcpy(head.BSSID, bssid, sizeof(head.BSSID));
+  std::memcpy(block, &head, KEY_BLOCK_MATERIAL_OFFSET);
+  if (keyLength > 0) std::memcpy(block + KEY_BLOCK_MATERIAL_OFFSET, key, keyLength);
+  GlobalUnlock(memory);
+  return HandleToKeyRef(memory);
+}
+
+}  // namespace
+
+ProfileApplyRecord* AllocApplyRecord() {
+  HGLOBAL memory = GlobalAlloc(GHND, sizeof(ProfileApplyRecord));
+  if (memory == NULL) return NULL;
+  auto* record = static_cast<ProfileApplyRecord*>(GlobalLock(memory));
+  if (record == NULL) GlobalFree(memory);
+  return record;
+}
+
+void FreeApplyRecord(ProfileApplyRecord* record) { FreeLocked(record); }
+
+void FreeUnsentApplyRecord(ProfileApplyRecord* record) {
+  if (record == NULL) return;
+  ULONG mode = record->AuthenticationMode;
+  if (mode == Ndis802_11AuthModeWPAPSK || mode == Ndis802_11AuthModeWPANone) {
+    FreeKeyBlock(record->WpaKey);
+  } else if (mode != Ndis802_11AuthModeWPA &&
+             (mode == Ndis802_11AuthModeShared || record->EncryptionStatus == Ndis802_11WEPEnabled)) {
+    for (const ApplyKeyRef& key : record->WepKeys) {
+      if (key.Size != 0) FreeKeyBlock(key.Key);
+    }
+  }
+  FreeApplyRecord(record);
+}
+
+DWORD NewWepKeyBlock(int keyNumber, BOOL transmit, const BYTE* key, ULONG keyLength) {
+  static const BYTE kBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  ULONG index = static_cast<ULONG>(keyNumber - 1) | (transmit ? NDIS_802_11_KEY_TRANSMIT : 0u);
+  return NewKeyBlock(index, kBroadcast, key, keyLength);
+}
+
+DWORD NewWpaKeyBlock(const BYTE key[32]) {
+  static const BYTE kZero[6] = {};
+  return NewKeyBlock(NDIS_802_11_KEY_TRANSMIT, kZero, key, 32);
+}
+
+void FreeKeyBlock(DWORD ref) {
+  if (ref != 0) GlobalFree(KeyRefToHandle(ref));
+}
+
+ULONG KeptKey::Length() const { return ReadWord(Head + offsetof(NDIS_802_11_KEY, Length)); }
+ULONG KeptKey::KeyLength() const { return ReadWord(Head + offsetof(NDIS_802_11_KEY, KeyLength)); }
+
+void KeepKey(KeptKey* kept, DWORD ref) {
+  std::memset(kept, 0, sizeof(*kept));
+  HGLOBAL memory = KeyRefToHandle(ref);
+  SIZE_T blockSize = ref != 0 ? GlobalSize(memory) : 0;
+  const BYTE* block = blockSize != 0 ? static_cast<const BYTE*>(GlobalLock(memory)) : NULL;
+  if (block == NULL) return;
+  std::memcpy(kept->Head, block, std::min<SIZE_T>(KEPT_KEY_HEAD_SIZE, blockSize));
+  SIZE_T material = std::min<SIZE_T>(kept->KeyLength(), KEPT_KEY_MATERIAL_SIZE);
+  if (blockSize > KEY_BLOCK_MATERIAL_OFFSET) {
+    material = std::min<SIZE_T>(material, blockSize - KEY_BLOCK_MATERIAL_OFFSET);
+    std::memcpy(kept->Material, block + KEY_BLOCK_MATERIAL_OFFSET, material);
+  }
+  GlobalUnlock(memory);
+}
+
+DWORD RebuildKey(const KeptKey& kept, DWORD size) {
+  if (size == 0) return 0;
+  HGLOBAL memory = GlobalAlloc(GHND, size);
+  if (memory == NULL) return 0;
+  BYTE* block = static_cast<BYTE*>(GlobalLock(memory));
+  if (block == NULL) {
+    GlobalFree(memory);
+    return 0;
+  }
+  std::memcpy(block, kept.Head, std::min<DWORD>(KEPT_KEY_HEAD_SIZE, size));
+  if (size > KEY_BLOCK_MATERIAL_OFFSET) {
+    DWORD material = std::min<DWORD>(std::min<DWORD>(kept.KeyLength(), KEPT_KEY_MATERIAL_SIZE),
+                                     size - KEY_BLOCK_MATERIAL_OFFSET);
+    std::memcpy(block + KEY_BLOCK_MATERIAL_OFFSET, kept.Material, material);
+  }
+  GlobalUnlock(memory);
+  return HandleToKeyRef(memory);
+}
+
+BOOL AllocBssidListBuffer() {
+  if (BssidListBuffer != NULL) return TRUE;
+  HGLOBAL memory = GlobalAlloc(GHND, BSSID_LIST_BUFFER_SIZE);
+  if (memory == NULL) return FALSE;
+  BssidListBuffer = static_cast<BYTE*>(GlobalLock(memory));
+  if (BssidListBuffer == NULL) GlobalFree(memory);
+  return BssidListBuffer != NULL;
+}
+
+void FreeBssidListBuffer() {
+  FreeLocked(BssidListBuffer);
+  BssidListBuffer = NULL;
+}
+
+CBssidListWalker::CBssidListWalker(const BYTE* buffer, size_t size)
+    : m_Buffer(buffer), m_Size(size), m_Offset(sizeof(ULONG)), m_Remaining(0) {
+  if (buffer != NULL && size >= sizeof(ULONG)) m_Remaining = ReadWord(buffer);
+}
+
+const NDIS_WLAN_BSSID_EX* CBssidListWalker::Next() {
+  constexpr size_t kFixed = offsetof(NDIS_WLAN_BSSID_EX, IEs);
+  if (m_Remaining == 0) return NULL;
+  ULONG remaining = m_Remaining;
+  m_Remaining = 0;  // an entry that does not hold together ends the list
+  if (m_Offset > m_Size || m_Size - m_Offset < kFixed) return NULL;
+  const BYTE* entry = m_Buffer + m_Offset;
+  ULONG length = ReadWord(entry + offsetof(NDIS_WLAN_BSSID_EX, Length));
+  ULONG ieLength = ReadWord(entry + offsetof(NDIS_WLAN_BSSID_EX, IELength));
+  ULONG ssidLength = ReadWord(entry + offsetof(NDIS_WLAN_BSSID_EX, Ssid));
+  if (length < kFixed || length % 4 != 0 || length > m_Size - m_Offset) return NULL;
+  if (ieLength > length - kFixed || ssidLength > NDIS_802_11_LENGTH_SSID) return NULL;
+  if (reinterpret_cast<UINT_PTR>(entry) % alignof(NDIS_WLAN_BSSID_EX) != 0) return NULL;
+  m_Offset += length;
+  m_Remaining = remaining - 1;
+  return reinterpret_cast<const NDIS_WLAN_BSSID_EX*>(entry);
+}
+
+ULONG CountBssidListEntries(const BYTE* buffer, size_t size) {
+  ULONG count = 0;
+  CBssidListWalker walker(buffer, size);
+  while (walker.Next() != NULL) ++count;
+  return count;
+}

@@ -1,0 +1,3 @@
+#include "Trace.h"
+
+void EngineTrace(const char* /*format*/, ...) {}

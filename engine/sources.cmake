@@ -1,0 +1,11 @@
+# The engine spine without its windows: driver access with the retry queue, adapter discovery and the
+# environment, the command queue with the apply record and the scan list.
+add_library(zx_engine STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/Trace.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DriverAccess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AdapterDiscovery.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ApplyRecord.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommandQueue.cpp)
+target_include_directories(zx_engine PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(zx_engine PUBLIC zx_engine_keys zx_win32)
+set_property(GLOBAL APPEND PROPERTY ZX_ENGINE_LIBRARIES zx_engine)

@@ -1,0 +1,189 @@
+// Key blocks and kept copies, and the bounds-checked walk over the scan list.
+#include "engine_fixture.h"
+
+namespace engine_testing {
+namespace {
+
+Bytes BlockBytes(DWORD ref) {
+  HGLOBAL memory = KeyRefToHandle(ref);
+  const BYTE* block = static_cast<const BYTE*>(GlobalLock(memory));
+  Bytes bytes(block, block + GlobalSize(memory));
+  GlobalUnlock(memory);
+  return bytes;
+}
+
+ULONG WordAt(const Bytes& bytes, size_t offset) {
+  ULONG value;
+  std::memcpy(&value, bytes.data() + offset, 4);
+  return value;
+}
+
+using KeyBlocks = EngineTest;
+
+TEST_F(KeyBlocks, WepAndWpaBlocksHaveTheDriverLayout) {
+  const BYTE key40[5] = {1, 2, 3, 4, 5};
+  const BYTE key104[13] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+  BYTE psk[32];
+  for (int i = 0; i < 32; ++i) psk[i] = static_cast<BYTE>(0xA0 + i);
+  struct Case {
+    DWORD ref;
+    size_t size;
+    ULONG index;
+    ULONG keyLength;
+    BYTE bssid;
+    const BYTE* material;
+  };
+  const Case cases[] = {{NewWepKeyBlock(1, FALSE, key40, 5), 44, 0x00000000, 5, 0xFF, key40},
+                        {NewWepKeyBlock(2, TRUE, key104, 13), 52, 0x80000001, 13, 0xFF, key104},
+                        {NewWpaKeyBlock(psk), 71, 0x80000000, 32, 0x00, psk}};
+  for (const Case& c : cases) {
+    ASSERT_NE(c.ref, 0u);
+    Bytes block = BlockBytes(c.ref);
+    ASSERT_EQ(block.size(), c.size);
+    EXPECT_EQ(WordAt(block, 0), c.size);
+    EXPECT_EQ(WordAt(block, 4), c.index);
+    EXPECT_EQ(WordAt(block, 8), c.keyLength);
+    EXPECT_EQ(Bytes(block.begin() + 12, block.begin() + 18), Bytes(6, c.bssid));
+    EXPECT_EQ(Bytes(block.begin() + 18, block.begin() + 32), Bytes(14, 0));
+    EXPECT_EQ(Bytes(block.begin() + 32, block.begin() + 32 + c.keyLength), Bytes(c.material, c.material + c.keyLength));
+    FreeKeyBlock(c.ref);
+  }
+  EXPECT_EQ(NewWepKeyBlock(1, FALSE, key104, 33), 0u) << "a key longer than 32 bytes is refused";
+  EXPECT_EQ(LeakedBlocks(), 0u);
+}
+
+TEST_F(KeyBlocks, KeptKeyRebuildsTheSameBlockAndStaysInsideShortBlocks) {
+  const BYTE key[13] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3};
+  DWORD ref = NewWepKeyBlock(3, TRUE, key, 13);
+  KeptKey kept;
+  KeepKey(&kept, ref);
+  EXPECT_EQ(kept.Length(), 52u);
+  EXPECT_EQ(kept.KeyLength(), 13u);
+  DWORD again = RebuildKey(kept, 52);
+  EXPECT_EQ(BlockBytes(again), BlockBytes(ref));
+  FreeKeyBlock(again);
+  FreeKeyBlock(ref);
+
+  // A block shorter than its header claims: only its own bytes are read.
+  HGLOBAL shortBlock = GlobalAlloc(GHND, 36);
+  BYTE* bytes = static_cast<BYTE*>(GlobalLock(shortBlock));
+  ULONG head[3] = {52, 0, 13};
+  std::memcpy(bytes, head, sizeof(head));
+  std::memset(bytes + 32, 0x5A, 4);
+  GlobalUnlock(shortBlock);
+  KeepKey(&kept, HandleToKeyRef(shortBlock));
+  EXPECT_EQ(kept.KeyLength(), 13u);
+  EXPECT_EQ(Bytes(kept.Material, kept.Material + 5), (Bytes{0x5A, 0x5A, 0x5A, 0x5A, 0}));
+  GlobalFree(shortBlock);
+
+  KeepKey(&kept, 0x7FFFFFF0);  // names no block
+  EXPECT_EQ(kept.Length(), 0u);
+  EXPECT_EQ(LeakedBlocks(), 0u);
+}
+
+TEST_F(KeyBlocks, UnsentRecordFreesTheKeysItsModeCarries) {
+  const BYTE key[5] = {1, 2, 3, 4, 5};
+  BYTE psk[32] = {};
+  struct Case {
+    ULONG mode, encryption;
+  };
+  for (Case c : {Case{0, 0}, Case{1, 1}, Case{4, 4}, Case{5, 4}}) {
+    ProfileApplyRecord* record = AllocApplyRecord();
+    record->AuthenticationMode = c.mode;
+    record->EncryptionStatus = c.encryption;
+    if (c.mode >= 4) {
+      record->WpaKey = NewWpaKeyBlock(psk);
+      record->WpaKeySize = WPA_KEY_BLOCK_SIZE;
+    } else {
+      record->WepKeys[0] = {NewWepKeyBlock(1, TRUE, key, 5), 44};
+      record->WepKeys[2] = {NewWepKeyBlock(3, FALSE, key, 5), 44};
+    }
+    FreeUnsentApplyRecord(record);
+    EXPECT_EQ(LeakedBlocks(), 0u) << "mode " << c.mode;
+  }
+}
+
+// ---- the scan list ----
+
+class ListBuilder {
+ public:
+  ListBuilder& Entry(const std::string& ssid, ULONG ieLength = 12, LONG rssi = -60) {
+    ULONG length = static_cast<ULONG>((offsetof(NDIS_WLAN_BSSID_EX, IEs) + ieLength + 3) / 4 * 4);
+    return Raw(length, ieLength, static_cast<ULONG>(ssid.size()), ssid, rssi);
+  }
+  ListBuilder& Raw(ULONG length, ULONG ieLength, ULONG ssidLength, const std::string& ssid = "", LONG rssi = -60,
+                   size_t bytes = 0) {
+    size_t at = bytes_.size();
+    bytes_.resize(at + (bytes != 0 ? bytes : std::max<size_t>(length, offsetof(NDIS_WLAN_BSSID_EX, IEs))));
+    NDIS_WLAN_BSSID_EX head{};
+    head.Length = length;
+    head.Ssid.SsidLength = ssidLength;
+    std::memcpy(head.Ssid.Ssid, ssid.data(), std::min<size_t>(ssid.size(), 32));
+    head.Rssi = rssi;
+    head.IELength = ieLength;
+    std::memcpy(bytes_.data() + at, &head, std::min(bytes_.size() - at, offsetof(NDIS_WLAN_BSSID_EX, IEs)));
+    ++count_;
+    return *this;
+  }
+  ListBuilder& Count(ULONG count) {
+    count_override_ = count;
+    return *this;
+  }
+  ListBuilder& Truncate(size_t size) {
+    truncate_ = size;
+    return *this;
+  }
+  // Copied into an aligned global-memory block, as the driver's answer lands in the main frame's buffer.
+  std::vector<std::string> Walk() const {
+    Bytes list = bytes_;
+    ULONG count = count_override_ ? *count_override_ : count_;
+    std::memcpy(list.data(), &count, 4);
+    if (truncate_) list.resize(*truncate_);
+    HGLOBAL memory = GlobalAlloc(GHND, list.size() + 1);
+    BYTE* buffer = static_cast<BYTE*>(GlobalLock(memory));
+    std::memcpy(buffer, list.data(), list.size());
+    std::vector<std::string> ssids;
+    CBssidListWalker walker(buffer, list.size());
+    while (const NDIS_WLAN_BSSID_EX* entry = walker.Next()) {
+      ssids.emplace_back(reinterpret_cast<const char*>(entry->Ssid.Ssid), entry->Ssid.SsidLength);
+    }
+    GlobalFree(memory);
+    return ssids;
+  }
+
+ private:
+  Bytes bytes_ = Bytes(4, 0);
+  ULONG count_ = 0;
+  std::optional<ULONG> count_override_;
+  std::optional<size_t> truncate_;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST(BssidListWalk, EndsTheListAtTheFirstEntryThatDoesNotHoldTogether) {
+  const ULONG kFixed = offsetof(NDIS_WLAN_BSSID_EX, IEs);
+  struct Case {
+    const char* what;
+    ListBuilder list;
+    Strings expected;
+  };
+  const Case cases[] = {
+      {"whole list", ListBuilder().Entry("a").Entry("bb", 30).Entry("ccc", 0), {"a", "bb", "ccc"}},
+      {"count below the entries", ListBuilder().Entry("a").Entry("b").Count(1), {"a"}},
+      {"count too large", ListBuilder().Entry("a").Entry("b").Count(1000), {"a", "b"}},
+      {"count of zero", ListBuilder().Entry("a").Count(0), {}},
+      {"zero-length entry", ListBuilder().Entry("a").Raw(0, 0, 1, "z").Entry("c"), {"a"}},
+      {"length below the fixed fields", ListBuilder().Entry("a").Raw(kFixed - 4, 0, 1, "s", -60, kFixed), {"a"}},
+      {"length past the buffer", ListBuilder().Entry("a").Raw(kFixed + 400, 0, 1, "p", -60, kFixed + 8), {"a"}},
+      {"entry cut by the buffer's end", ListBuilder().Entry("a").Entry("b").Truncate(4 + 128 + 60), {"a"}},
+      {"IE length past the entry", ListBuilder().Entry("a").Raw(kFixed + 12, 13, 1, "i"), {"a"}},
+      {"length not a multiple of 4", ListBuilder().Raw(kFixed + 2, 0, 1, "m", -60, kFixed + 4), {}},
+      {"SSID length past its field", ListBuilder().Entry("a").Raw(kFixed, 0, 33, "x"), {"a"}},
+      {"buffer without a count", ListBuilder().Truncate(3), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.list.Walk(), c.expected) << c.what;
+  EXPECT_EQ(CountBssidListEntries(nullptr, 0), 0u);
+}
+
+}  // namespace
+}  // namespace engine_testing
