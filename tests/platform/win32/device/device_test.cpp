@@ -457,6 +457,26 @@ TEST_F(DefaultScenario, ConnectsToEachNetworkOnlyWithItsSettings) {
   EXPECT_FALSE(MediaConnected()) << "home is out of range in the garden";
 }
 
+TEST_F(DefaultScenario, ASecondStickIsANewAdapter) {
+  world::Unplug(*store_, "card");
+  const std::string id = world::Replug(*store_, "card", true);
+  EXPECT_EQ(id, "card#2");
+  DriverState second = store_->Snapshot(id);
+  EXPECT_TRUE(second.started);
+  EXPECT_EQ(MacText(second.identity.mac), "00-1A-2B-3C-4D-5F");
+  EXPECT_NE(second.identity.guid, kGuid);
+  EXPECT_FALSE(QueryWord(OID_GEN_MEDIA_CONNECT_STATUS).has_value()) << "the first card stays unplugged";
+  device_name_ = second.identity.guid;
+  Mac mac{};
+  DWORD returned = 0;
+  ASSERT_TRUE(QueryOid(OID_802_3_CURRENT_ADDRESS, mac.data(), 6, &returned));
+  EXPECT_EQ(MacText(mac), "00-1A-2B-3C-4D-5F");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, second.identity.driver_key.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS)
+      << "the new stick has a driver key of its own";
+  RegCloseKey(key);
+}
+
 class Device98 : public Device {
  protected:
   Device98() { os_ = "98se"; }
