@@ -1,0 +1,217 @@
+// The window manager's own state: classes, windows, focus, activation, capture, the screen.
+//
+// The state is touched by one thread at a time: the threads that own windows run in lock-step with a
+// test driver, or there is one user-interface thread. Window procedures are always called without any
+// lock held.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "win32/errors.h"
+#include "win32/kernel.h"
+#include "win32/user.h"
+#include "zx/gdi/surface.h"
+#include "zx/present/presenter.h"
+
+namespace zx::ui::detail {
+
+// Private messages of the layer (in the registered-message range, which programs never hard-code).
+inline constexpr UINT kMsgCrossSend = 0xC7F0;   // lParam: a SentRecord* of this process
+inline constexpr UINT kMsgRemoteSend = 0xC7F1;  // lParam: the id of a pending send from another process
+
+struct ClassInfo {
+  std::string name;  // as registered
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int cls_extra = 0;
+  int wnd_extra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON icon_small = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  bool builtin = false;
+};
+
+// Per-control state of the built-in classes.
+struct ControlState {
+  virtual ~ControlState() = default;
+};
+
+struct DialogState {
+  bool modal = false;
+  bool ended = false;
+  INT_PTR result = 0;
+  int def_id = 0;
+  HFONT own_font = nullptr;
+  SIZE base{6, 13};
+  bool message_box = false;
+};
+
+struct Window {
+  HWND hwnd = nullptr;
+  DWORD thread = 0;
+  std::shared_ptr<ClassInfo> cls;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD ex_style = 0;
+  std::string text;
+  HWND parent = nullptr;  // children only
+  HWND owner = nullptr;   // top-level windows only
+  LONG_PTR id = 0;
+  HINSTANCE instance = nullptr;
+  RECT rect{};            // window rectangle: parent client coordinates, or screen for top-level windows
+  std::vector<HWND> children;  // z-order, topmost first (a dialog's tab order)
+  LONG_PTR user_data = 0;
+  std::vector<unsigned char> extra;
+  std::map<std::string, HANDLE> props;
+  HFONT font = nullptr;
+  HICON icon_big = nullptr;
+  HICON icon_small = nullptr;
+  bool iconic = false;
+  bool destroying = false;
+  bool created = false;   // WM_CREATE has returned
+  // Painting: the update rectangle in client coordinates.
+  bool has_update = false;
+  bool erase = false;
+  RECT update{};
+  bool frame_dirty = false;
+  std::unique_ptr<gdi::Surface> surface;  // top-level windows: the whole window's pixels
+  std::unique_ptr<ControlState> control;
+  std::unique_ptr<DialogState> dialog;
+  HWND saved_focus = nullptr;  // the focus to give back when a top-level window is activated again
+  HMENU menu = nullptr;
+
+  bool IsChild() const { return (style & WS_CHILD) != 0; }
+  bool Visible() const { return (style & WS_VISIBLE) != 0; }
+  bool Enabled() const { return (style & WS_DISABLED) == 0; }
+};
+
+struct Desk {
+  std::unordered_map<std::uint64_t, std::unique_ptr<Window>> windows;
+  std::vector<HWND> top_levels;  // z-order, front first
+  std::map<std::string, std::shared_ptr<ClassInfo>> classes;  // by lower-case name
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  HWND capture = nullptr;
+  std::uint32_t next_serial = 0x10;
+  gdi::Surface screen;
+  bool screen_dirty = true;
+  POINT cursor{640, 512};
+};
+
+Desk& TheDesk();
+Window* Find(HWND hwnd);               // a live window of this process (destroying ones included)
+Window* FindLive(HWND hwnd);           // a live window that is not being destroyed
+HWND Root(HWND hwnd);                  // the top-level window of hwnd
+bool IsRemote(HWND hwnd);              // a handle of another process of the machine
+std::uint32_t ProcessOf(HWND hwnd);
+
+// Geometry.
+RECT ClientInWindow(const Window& w);  // the client area in window coordinates
+POINT ClientOriginOnScreen(const Window& w);
+POINT WindowOriginOnScreen(const Window& w);
+POINT WindowOriginInRoot(const Window& w);  // where a window's top-left sits in its root's surface
+RECT VisibleClientInRoot(const Window& w);  // client area clipped by the ancestors, root coordinates
+bool ReallyVisible(const Window& w);        // it and its ancestors visible, the root not minimised
+
+// Painting.
+void Invalidate(Window& w, const RECT* client_rect, bool erase, bool children);
+void InvalidateFrame(Window& w);
+void InvalidateParentArea(Window& w);   // what w covered in its parent (after hiding or moving)
+void MarkScreenDirty();
+void EnsureSurface(Window& w);
+void PaintFrame(Window& w);             // the non-client area (frame, caption)
+bool FindPendingPaint(HWND filter, MSG* msg);
+void PresentIfDirty();
+
+// Messages.
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CallProc(Window& w, UINT msg, WPARAM wp, LPARAM lp);
+void NotifyParent(HWND control, UINT code);  // WM_COMMAND(id, code) to the parent
+
+// Input.
+void ProcessRawInputOnThisThread();
+void RegisterInputSource();
+void ForgetWindowInInput(HWND hwnd);
+void CancelCaptionDrag();
+
+// Focus and activation.
+void Activate(HWND hwnd, int how);  // WA_ACTIVE, WA_CLICKACTIVE
+void FocusLeavingWindow(Window& w);  // w is hidden, disabled or destroyed
+
+// Built-in classes.
+void RegisterBuiltinClasses();
+LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ComboProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ComboListProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK MenuWindowProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK DialogClassProc(HWND, UINT, WPARAM, LPARAM);
+
+// Drawing helpers of the controls.
+HFONT FontOf(HWND hwnd);        // the window's font, else the default GUI font
+HFONT DefaultFont();
+HBRUSH ControlColor(HWND control, UINT ctlcolor_msg, HDC dc);  // asks the parent
+bool IsHollow(HBRUSH brush);
+std::string ClassNameLower(const Window& w);
+bool IsClass(HWND hwnd, const char* lower_name);
+
+// Hooks.
+bool RunCbtCreate(HWND hwnd, CREATESTRUCTA* cs);
+void RunCbtDestroy(HWND hwnd);
+bool RunMsgFilter(MSG* msg, int code);
+
+// Modal loops: runs the thread's messages until `done` (checked after each message). `filter_code` is
+// passed to the message-filter hooks, `dialog` (may be NULL) gets IsDialogMessage, `on_idle` runs once
+// each time the queue runs empty. Returns false when WM_QUIT arrived (it is posted again).
+bool RunModalLoop(const std::function<bool()>& done, int filter_code, HWND dialog,
+                  const std::function<void()>& on_idle);
+
+// Test driver hooks.
+void RecordEvent(const std::string& kind, const std::string& detail);
+bool DriverActiveOnThisThread();
+bool DriverSendAcrossThreads(const std::function<bool()>& done);
+
+// Cross-process.
+void RecordTopLevelWindows();
+void RecordTray();
+BOOL PostRemote(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT SendRemote(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+void HandleRemoteSend(WPARAM wp, LPARAM lp);
+void EnsureInbox();
+
+// Tray (the taskbar draws and hit-tests it).
+struct TrayIcon {
+  HWND hwnd = nullptr;
+  UINT id = 0;
+  UINT callback = 0;
+  HICON icon = nullptr;
+  std::string tip;
+  bool hidden = false;
+};
+std::vector<TrayIcon>& TrayIcons();
+RECT TaskbarRect();
+RECT TrayIconRect(size_t index);
+void DrawTaskbar(gdi::Surface& screen);
+void TrayMouse(POINT screen_pt, UINT mouse_msg);
+void RemoveTrayIconsOf(HWND hwnd);
+
+// Dialog base units from a template's font (fixed per face and size).
+SIZE BaseUnits(const char* face, int points);
+
+std::string Lower(std::string s);
+
+}  // namespace zx::ui::detail
+
+namespace gdi = zx::gdi;
+namespace present = zx::present;
+namespace rc = zx::rc;

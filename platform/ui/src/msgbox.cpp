@@ -1,0 +1,2 @@
+// Message boxes.
+#include "desk.h"

@@ -1,0 +1,374 @@
+// Invalidation, WM_PAINT, paint and window DCs, the non-client frame, and the virtual screen.
+#include <algorithm>
+#include <memory>
+
+#include "desk.h"
+#include "zx/present/presenter.h"
+#include "zx/ui/screen.h"
+
+namespace zx::ui::detail {
+
+namespace {
+
+RECT Union(const RECT& a, const RECT& b) {
+  if (gdi::IsEmpty(a)) return b;
+  if (gdi::IsEmpty(b)) return a;
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
+}
+
+RECT WholeClient(const Window& w) {
+  RECT c = ClientInWindow(w);
+  return RECT{0, 0, c.right - c.left, c.bottom - c.top};
+}
+
+struct ScreenState {
+  int width = gdi::kScreenWidth;
+  int height = gdi::kScreenHeight;
+  std::unique_ptr<present::Presenter> presenter;
+  unsigned presenter_wake = 0;
+};
+ScreenState& TheScreen() {
+  static ScreenState* s = new ScreenState;
+  return *s;
+}
+
+}  // namespace
+
+void MarkScreenDirty() { TheDesk().screen_dirty = true; }
+
+void Invalidate(Window& w, const RECT* client_rect, bool erase, bool children) {
+  RECT whole = WholeClient(w);
+  RECT r = client_rect ? gdi::Intersect(*client_rect, whole) : whole;
+  if (!gdi::IsEmpty(r)) {
+    w.update = w.has_update ? Union(w.update, r) : r;
+    w.has_update = true;
+    w.erase = w.erase || erase;
+  }
+  if (!children) return;
+  for (HWND c : w.children) {
+    Window* child = Find(c);
+    if (!child || !child->Visible()) continue;
+    // The child's client area in the parent's client coordinates.
+    RECT cc = ClientInWindow(*child);
+    RECT in_parent = gdi::Offset(cc, child->rect.left, child->rect.top);
+    RECT meet = gdi::Intersect(in_parent, r);
+    if (gdi::IsEmpty(meet) && !gdi::IsEmpty(r)) {
+      // The frame of the child may still be touched.
+      if (!gdi::IsEmpty(gdi::Intersect(child->rect, r))) child->frame_dirty = true;
+      continue;
+    }
+    if (!gdi::IsEmpty(gdi::Intersect(child->rect, r))) child->frame_dirty = true;
+    RECT local = gdi::Offset(meet, -in_parent.left, -in_parent.top);
+    Invalidate(*child, &local, true, true);
+  }
+}
+
+void InvalidateFrame(Window& w) {
+  RECT c = ClientInWindow(w);
+  const bool has_frame = c.left > 0 || c.top > 0 || c.right < (w.rect.right - w.rect.left) ||
+                         c.bottom < (w.rect.bottom - w.rect.top);
+  if (has_frame) w.frame_dirty = true;
+}
+
+void InvalidateParentArea(Window& w) {
+  Window* p = Find(w.parent);
+  if (!p) return;
+  RECT r = w.rect;
+  Invalidate(*p, &r, true, true);
+}
+
+void EnsureSurface(Window& w) {
+  const int width = std::max<LONG>(1, w.rect.right - w.rect.left);
+  const int height = std::max<LONG>(1, w.rect.bottom - w.rect.top);
+  const gdi::Pixel face = gdi::PixelFromColor(GetSysColor(COLOR_3DFACE));
+  if (!w.surface) w.surface = std::make_unique<gdi::Surface>(width, height, face);
+  else if (w.surface->Width() != width || w.surface->Height() != height)
+    w.surface->Resize(width, height, face);
+}
+
+namespace {
+
+// A DC over the window's root surface. `client` chooses the client area or the whole window.
+HDC SurfaceDC(Window& w, bool client, const RECT* extra_clip) {
+  Window* root = Find(Root(w.hwnd));
+  if (!root) return nullptr;
+  EnsureSurface(*root);
+  POINT origin = WindowOriginInRoot(w);
+  RECT area;
+  if (client) {
+    RECT c = ClientInWindow(w);
+    area = VisibleClientInRoot(w);
+    origin.x += c.left;
+    origin.y += c.top;
+  } else {
+    area = RECT{origin.x, origin.y, origin.x + (w.rect.right - w.rect.left), origin.y + (w.rect.bottom - w.rect.top)};
+    if (w.IsChild())
+      if (Window* p = Find(w.parent)) area = gdi::Intersect(area, VisibleClientInRoot(*p));
+  }
+  if (extra_clip) area = gdi::Intersect(area, gdi::Offset(*extra_clip, origin.x, origin.y));
+  return gdi::CreateSurfaceDC(*root->surface, origin, area);
+}
+
+}  // namespace
+
+void PaintFrame(Window& w) {
+  w.frame_dirty = false;
+  RECT c = ClientInWindow(w);
+  const int width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
+  if (c.left == 0 && c.top == 0 && c.right == width && c.bottom == height) return;
+  HDC dc = SurfaceDC(w, false, nullptr);
+  if (!dc) return;
+  RECT r{0, 0, width, height};
+  if ((w.style & WS_THICKFRAME) || (w.style & WS_CAPTION) == WS_CAPTION || (w.style & WS_DLGFRAME) ||
+      (w.ex_style & WS_EX_DLGMODALFRAME)) {
+    FillRect(dc, &r, GetSysColorBrush(COLOR_3DFACE));
+    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
+  } else if (w.style & WS_BORDER) {
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+    r.left += 1;
+    r.top += 1;
+    r.right -= 1;
+    r.bottom -= 1;
+  }
+  if ((w.style & WS_CAPTION) == WS_CAPTION) {
+    const int caption = (w.ex_style & WS_EX_TOOLWINDOW) ? 16 : 18;
+    RECT bar{c.left, c.top - caption, c.right, c.top - 1};
+    const bool active = TheDesk().active == w.hwnd;
+    FillRect(dc, &bar, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+    HGDIOBJ old = SelectObject(dc, DefaultFont());
+    RECT text = bar;
+    text.left += 4;
+    text.right -= 20;
+    DrawTextA(dc, w.text.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(dc, old);
+    if (w.style & WS_SYSMENU) {
+      RECT box{bar.right - 18, bar.top + 2, bar.right - 2, bar.bottom - 2};
+      DrawFrameControl(dc, &box, DFC_CAPTION, DFCS_CAPTIONCLOSE);
+    }
+  }
+  if (w.ex_style & WS_EX_CLIENTEDGE) {
+    RECT e{c.left - 2, c.top - 2, c.right + 2, c.bottom + 2};
+    DrawEdge(dc, &e, EDGE_SUNKEN, BF_RECT);
+  } else if (w.ex_style & WS_EX_STATICEDGE) {
+    RECT e{c.left - 1, c.top - 1, c.right + 1, c.bottom + 1};
+    DrawEdge(dc, &e, BDR_SUNKENOUTER, BF_RECT);
+  }
+  DeleteDC(dc);
+  MarkScreenDirty();
+}
+
+bool FindPendingPaint(HWND filter, MSG* msg) {
+  const DWORD tid = GetCurrentThreadId();
+  HWND found = nullptr;
+  std::function<bool(HWND)> visit = [&](HWND h) -> bool {
+    Window* w = FindLive(h);
+    if (!w || !w->Visible()) return false;
+    if (w->frame_dirty) PaintFrame(*w);
+    if (w->has_update && (!filter || h == filter || ::IsChild(filter, h))) {
+      found = h;
+      return true;
+    }
+    std::vector<HWND> children = w->children;
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      if (visit(*it)) return true;
+    return false;
+  };
+  std::vector<HWND> tops = TheDesk().top_levels;
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    Window* w = FindLive(*it);
+    if (!w || w->thread != tid || w->iconic) continue;
+    if (visit(*it)) break;
+  }
+  if (!found) {
+    PresentIfDirty();
+    return false;
+  }
+  *msg = MSG{found, WM_PAINT, 0, 0, GetTickCount(), TheDesk().cursor};
+  return true;
+}
+
+// ----- the screen -----
+
+std::vector<HWND> ZOrder() {
+  std::vector<HWND> topmost, normal;
+  for (HWND h : TheDesk().top_levels) {
+    Window* w = FindLive(h);
+    if (!w) continue;
+    ((w->ex_style & WS_EX_TOPMOST) ? topmost : normal).push_back(h);
+  }
+  topmost.insert(topmost.end(), normal.begin(), normal.end());
+  return topmost;
+}
+
+const gdi::Surface& ComposeScreen() {
+  Desk& desk = TheDesk();
+  ScreenState& s = TheScreen();
+  if (desk.screen.Width() != s.width || desk.screen.Height() != s.height) desk.screen = gdi::Surface(s.width, s.height);
+  std::vector<gdi::Layer> layers;
+  std::vector<HWND> order = ZOrder();
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    Window* w = FindLive(*it);
+    if (!w || !w->Visible() || w->iconic) continue;
+    EnsureSurface(*w);
+    layers.push_back(gdi::Layer{w->surface.get(), POINT{w->rect.left, w->rect.top}, RECT{0, 0, 0, 0}});
+  }
+  gdi::Compose(desk.screen, layers, gdi::PixelFromColor(GetSysColor(COLOR_DESKTOP)));
+  DrawTaskbar(desk.screen);
+  desk.screen_dirty = false;
+  return desk.screen;
+}
+
+void PresentIfDirty() {
+  ScreenState& s = TheScreen();
+  if (!s.presenter || !TheDesk().screen_dirty) return;
+  s.presenter->Present(ComposeScreen());
+}
+
+}  // namespace zx::ui::detail
+
+using namespace zx::ui::detail;
+
+// ----- public screen API -----
+
+namespace zx::ui::screen {
+
+void SetSize(int width, int height) {
+  TheScreen().width = std::max(320, width);
+  TheScreen().height = std::max(240, height);
+  MarkScreenDirty();
+}
+int Width() { return TheScreen().width; }
+int Height() { return TheScreen().height; }
+
+const gdi::Surface& Compose() { return ComposeScreen(); }
+
+bool Screenshot(const std::filesystem::path& file, std::string* error) {
+  return gdi::WritePng(ComposeScreen(), file, error);
+}
+
+bool WindowShot(HWND hwnd, const std::filesystem::path& file, std::string* error) {
+  Window* w = FindLive(Root(hwnd));
+  if (!w) {
+    if (error) *error = "no such window";
+    return false;
+  }
+  EnsureSurface(*w);
+  return gdi::WritePng(*w->surface, file, error);
+}
+
+void AttachPresenter(std::unique_ptr<present::Presenter> presenter) {
+  ScreenState& s = TheScreen();
+  if (s.presenter_wake) zx::message::RemoveWakeSource(s.presenter_wake);
+  s.presenter_wake = 0;
+  s.presenter = std::move(presenter);
+  if (!s.presenter) return;
+  s.presenter->SetInputCallback([](const present::InputEvent& e) { InjectInput(e); });
+  if (s.presenter->WaitDescriptor() >= 0)
+    s.presenter_wake = zx::message::AddWakeSource(s.presenter->WaitDescriptor(), [] {
+      if (TheScreen().presenter) TheScreen().presenter->Pump(0);
+    });
+  MarkScreenDirty();
+  PresentIfDirty();
+}
+
+present::Presenter* CurrentPresenter() { return TheScreen().presenter.get(); }
+
+void PresentNow() {
+  MarkScreenDirty();
+  PresentIfDirty();
+}
+
+}  // namespace zx::ui::screen
+
+// ----- painting calls -----
+
+BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* r, BOOL erase) {
+  if (!hwnd) {
+    for (HWND t : TheDesk().top_levels)
+      if (Window* w = FindLive(t)) Invalidate(*w, nullptr, erase != FALSE, true);
+    return TRUE;
+  }
+  Window* w = FindLive(hwnd);
+  if (!w) return FALSE;
+  Invalidate(*w, r, erase != FALSE, true);
+  return TRUE;
+}
+
+BOOL WINAPI ValidateRect(HWND hwnd, const RECT* r) {
+  Window* w = FindLive(hwnd);
+  if (!w) return FALSE;
+  if (!r || (r->left <= w->update.left && r->top <= w->update.top && r->right >= w->update.right &&
+             r->bottom >= w->update.bottom)) {
+    w->has_update = false;
+    w->erase = false;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* r, HRGN, UINT flags) {
+  Window* w = FindLive(hwnd);
+  if (!w) return FALSE;
+  if (flags & RDW_INVALIDATE) Invalidate(*w, r, (flags & RDW_ERASE) != 0, !(flags & RDW_NOCHILDREN));
+  if (flags & RDW_FRAME) InvalidateFrame(*w);
+  if (flags & RDW_VALIDATE) ValidateRect(hwnd, r);
+  if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) UpdateWindow(hwnd);
+  return TRUE;
+}
+
+BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT r, BOOL) {
+  Window* w = FindLive(hwnd);
+  if (!w) return FALSE;
+  if (r) *r = w->has_update ? w->update : RECT{0, 0, 0, 0};
+  return w->has_update ? TRUE : FALSE;
+}
+
+HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
+  Window* w = FindLive(hwnd);
+  if (!w || !ps) return nullptr;
+  *ps = PAINTSTRUCT{};
+  RECT update = w->has_update ? w->update : WholeClient(*w);
+  const bool erase = w->erase;
+  w->has_update = false;
+  w->erase = false;
+  if (w->frame_dirty) PaintFrame(*w);
+  HDC dc = SurfaceDC(*w, true, &update);
+  ps->hdc = dc;
+  ps->rcPaint = update;
+  ps->fErase = TRUE;
+  if (erase && dc) ps->fErase = Send(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  MarkScreenDirty();
+  return dc;
+}
+
+BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT* ps) {
+  if (ps && ps->hdc) DeleteDC(ps->hdc);
+  MarkScreenDirty();
+  return TRUE;
+}
+
+HDC WINAPI GetDC(HWND hwnd) {
+  if (!hwnd) {
+    static gdi::Surface* scratch = new gdi::Surface(1, 1);
+    return gdi::CreateSurfaceDC(*scratch, POINT{0, 0}, RECT{0, 0, 0, 0});
+  }
+  Window* w = FindLive(hwnd);
+  if (!w) return nullptr;
+  MarkScreenDirty();
+  return SurfaceDC(*w, true, nullptr);
+}
+
+HDC WINAPI GetWindowDC(HWND hwnd) {
+  Window* w = FindLive(hwnd);
+  if (!w) return nullptr;
+  MarkScreenDirty();
+  return SurfaceDC(*w, false, nullptr);
+}
+
+int WINAPI ReleaseDC(HWND, HDC dc) {
+  if (!dc) return 0;
+  MarkScreenDirty();
+  return DeleteDC(dc) ? 1 : 0;
+}

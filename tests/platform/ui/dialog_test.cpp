@@ -1,0 +1,2 @@
+#include "ui_fixture.h"
+TEST(Placeholder, Nothing) {}

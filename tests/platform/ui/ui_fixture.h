@@ -1,0 +1,95 @@
+// Shared set-up of the window manager tests: a machine of its own on a virtual clock, the test font,
+// and a pump that runs this thread's messages until nothing is left.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "win32/kernel.h"
+#include "win32/machine.h"
+#include "win32/user.h"
+#include "zx/gdi/surface.h"
+#include "zx/ui/screen.h"
+
+namespace zx::ui::testing {
+
+class UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("zx-ui-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    zx::machine::UseRoot(root_);
+    zx::clock::UseVirtual(1000000);
+    zx::gdi::UseTestFont(true);
+  }
+  void TearDown() override {
+    for (HWND h : created_)
+      if (IsWindow(h)) DestroyWindow(h);
+    Pump();
+    std::filesystem::remove_all(root_);
+  }
+
+  // Runs every message that is ready (posted, input, paint, due timers), dialogs' keys included.
+  static void Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+      char cls[16] = {};
+      if (root) GetClassNameA(root, cls, sizeof cls);
+      if (root && std::string(cls) == "#32770" && IsDialogMessageA(root, &msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  static void Input(zx::present::InputEvent::Kind kind, POINT p, int button = 1) {
+    zx::present::InputEvent e;
+    e.kind = kind;
+    e.x = p.x;
+    e.y = p.y;
+    e.button = button;
+    zx::ui::screen::InjectInput(e);
+    Pump();
+  }
+  static POINT Center(HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  static void Click(POINT p) {
+    Input(zx::present::InputEvent::Kind::kMouseMove, p);
+    Input(zx::present::InputEvent::Kind::kButtonDown, p);
+    Input(zx::present::InputEvent::Kind::kButtonUp, p);
+  }
+  static void Key(unsigned vk, unsigned modifiers = 0) {
+    zx::present::InputEvent e;
+    e.kind = zx::present::InputEvent::Kind::kKeyDown;
+    e.vk = vk;
+    e.modifiers = modifiers;
+    zx::ui::screen::InjectInput(e);
+    Pump();
+    e.kind = zx::present::InputEvent::Kind::kKeyUp;
+    zx::ui::screen::InjectInput(e);
+    Pump();
+  }
+  static void Advance(std::uint64_t ms) {
+    // One millisecond at a time, so due timers fire in order at their own moments.
+    for (std::uint64_t i = 0; i < ms; ++i) {
+      zx::clock::Advance(1);
+      Pump();
+    }
+  }
+  HWND Track(HWND h) {
+    created_.push_back(h);
+    return h;
+  }
+
+  std::filesystem::path root_;
+  std::vector<HWND> created_;
+};
+
+}  // namespace zx::ui::testing

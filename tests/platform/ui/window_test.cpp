@@ -1,0 +1,236 @@
+// Windows, messages, timers, input and painting of the window manager.
+#include <string>
+#include <vector>
+
+#include "ui_fixture.h"
+
+namespace {
+
+using zx::ui::testing::UiTest;
+
+std::vector<std::string> g_log;
+
+std::string Name(HWND h) {
+  char buf[64] = {};
+  GetWindowTextA(h, buf, sizeof buf);
+  return buf;
+}
+
+LRESULT CALLBACK Recorder(HWND h, UINT m, WPARAM w, LPARAM l) {
+  switch (m) {
+    case WM_CREATE: g_log.push_back("create " + Name(h)); break;
+    case WM_DESTROY: g_log.push_back("destroy " + Name(h)); break;
+    case WM_NCDESTROY: g_log.push_back("ncdestroy " + Name(h)); break;
+    case WM_SHOWWINDOW: g_log.push_back(std::string(w ? "show " : "hide ") + Name(h)); break;
+    case WM_TIMER: g_log.push_back("timer " + Name(h) + " " + std::to_string(w) + " @" + std::to_string(GetTickCount() % 100000)); break;
+    case WM_LBUTTONDOWN: g_log.push_back("down " + Name(h)); break;
+    case WM_LBUTTONDBLCLK: g_log.push_back("dblclk " + Name(h)); break;
+    case WM_LBUTTONUP: g_log.push_back("up " + Name(h)); break;
+    case WM_SETFOCUS: g_log.push_back("setfocus " + Name(h)); break;
+    case WM_KILLFOCUS: g_log.push_back("killfocus " + Name(h)); break;
+    case WM_KEYDOWN: g_log.push_back("key " + Name(h) + " " + std::to_string(w)); break;
+    case WM_CHAR: g_log.push_back("char " + Name(h) + " " + std::string(1, static_cast<char>(w))); break;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      RECT r{};
+      GetClientRect(h, &r);
+      HBRUSH b = CreateSolidBrush(RGB(200, 10, 30));
+      FillRect(dc, &r, b);
+      DeleteObject(b);
+      EndPaint(h, &ps);
+      g_log.push_back("paint " + Name(h));
+      return 0;
+    }
+    default: break;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+class WindowTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    g_log.clear();
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASSA wc{};
+      wc.style = CS_DBLCLKS;
+      wc.lpfnWndProc = Recorder;
+      wc.lpszClassName = "Recorder";
+      ASSERT_NE(RegisterClassA(&wc), 0);
+      registered = true;
+    }
+  }
+  HWND Make(const char* name, DWORD style, HWND parent, RECT r, int id = 0) {
+    return Track(CreateWindowExA(0, "Recorder", name, style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
+                                 reinterpret_cast<HMENU>(static_cast<LONG_PTR>(id)), nullptr, nullptr));
+  }
+  std::vector<std::string> Only(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& s : g_log)
+      if (s.rfind(prefix, 0) == 0) out.push_back(s);
+    return out;
+  }
+};
+
+TEST_F(WindowTest, DestroyTakesChildrenAndOwnedWindowsInOrder) {
+  HWND top = Make("top", WS_POPUP | WS_VISIBLE, nullptr, {10, 10, 210, 210});
+  HWND child = Make("child", WS_CHILD | WS_VISIBLE, top, {0, 0, 50, 50}, 5);
+  HWND grandchild = Make("grand", WS_CHILD | WS_VISIBLE, child, {0, 0, 10, 10}, 6);
+  HWND owned = Make("owned", WS_POPUP | WS_VISIBLE, top, {300, 300, 400, 400});
+  ASSERT_TRUE(top && child && grandchild && owned);
+  EXPECT_EQ(GetWindow(owned, GW_OWNER), top);
+  EXPECT_EQ(GetParent(child), top);
+  g_log.clear();
+  ASSERT_TRUE(DestroyWindow(top));
+  std::vector<std::string> want = {"hide owned",   "destroy owned", "ncdestroy owned", "hide top",
+                                    "destroy top",  "destroy child", "destroy grand",  "ncdestroy grand",
+                                    "ncdestroy child", "ncdestroy top"};
+  std::vector<std::string> got;
+  for (const auto& s : g_log)
+    if (s.rfind("destroy", 0) == 0 || s.rfind("ncdestroy", 0) == 0 || s.rfind("hide", 0) == 0) got.push_back(s);
+  EXPECT_EQ(got, want);
+  EXPECT_FALSE(IsWindow(top));
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_FALSE(IsWindow(owned));
+}
+
+TEST_F(WindowTest, ShowWindowTellsOnlyTheWindowWhoseVisibilityChanged) {
+  HWND top = Make("top", WS_POPUP, nullptr, {10, 10, 210, 210});
+  Make("child", WS_CHILD | WS_VISIBLE, top, {0, 0, 50, 50}, 5);
+  g_log.clear();
+  EXPECT_FALSE(ShowWindow(top, SW_SHOW));
+  EXPECT_TRUE(ShowWindow(top, SW_SHOW));
+  EXPECT_TRUE(ShowWindow(top, SW_HIDE));
+  EXPECT_EQ(Only("show"), std::vector<std::string>{"show top"});
+  EXPECT_EQ(Only("hide"), std::vector<std::string>{"hide top"});
+}
+
+TEST_F(WindowTest, WindowTimersRestartSurviveHidingAndDieWithTheWindow) {
+  HWND a = Make("a", WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 50, 50});
+  HWND b = Make("b", WS_POPUP, nullptr, {0, 0, 50, 50});
+  ASSERT_EQ(SetTimer(a, 1, 100, nullptr), 1u);
+  ASSERT_EQ(SetTimer(b, 1, 150, nullptr), 1u);  // the same id on another window is another timer
+  Advance(60);
+  ASSERT_EQ(SetTimer(a, 1, 100, nullptr), 1u);  // the same id again restarts it: due at 160
+  ShowWindow(a, SW_HIDE);                       // hidden windows keep their timers
+  Advance(250);
+  EXPECT_EQ(Only("timer"), (std::vector<std::string>{"timer b 1 @150", "timer a 1 @160", "timer a 1 @260",
+                                                      "timer b 1 @300"}));
+  g_log.clear();
+  ASSERT_EQ(SetTimer(b, 7, 0, nullptr), 7u);  // 0 ms: at the next loop
+  Pump();
+  EXPECT_EQ(Only("timer"), std::vector<std::string>{"timer b 7 @310"});
+  DestroyWindow(a);
+  EXPECT_FALSE(zx::message::HasTimer(a, 1));
+  EXPECT_TRUE(zx::message::HasTimer(b, 1));
+}
+
+LRESULT CALLBACK Subclass(HWND h, UINT m, WPARAM w, LPARAM l) {
+  auto old = reinterpret_cast<WNDPROC>(GetPropA(h, "old"));
+  if (m == WM_USER + 5) return 42;
+  return CallWindowProcA(old, h, m, w, l);
+}
+
+TEST_F(WindowTest, SubclassingAndUserData) {
+  HWND a = Make("a", WS_POPUP, nullptr, {0, 0, 50, 50});
+  SetWindowLongPtrA(a, GWLP_USERDATA, 1234);
+  LONG_PTR old = SetWindowLongPtrA(a, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Subclass));
+  EXPECT_EQ(old, reinterpret_cast<LONG_PTR>(Recorder));
+  SetPropA(a, "old", reinterpret_cast<HANDLE>(old));
+  EXPECT_EQ(SendMessageA(a, WM_USER + 5, 0, 0), 42);
+  SetWindowTextA(a, "renamed");  // reaches the old procedure's default handling
+  EXPECT_EQ(Name(a), "renamed");
+  EXPECT_EQ(GetWindowLongPtrA(a, GWLP_USERDATA), 1234);
+}
+
+TEST_F(WindowTest, StaticsAndGroupBoxesAreTransparentToTheMouse) {
+  HWND top = Make("top", WS_POPUP | WS_VISIBLE, nullptr, {100, 100, 300, 300});
+  HWND label = Track(CreateWindowExA(0, "Static", "label", WS_CHILD | WS_VISIBLE, 10, 10, 80, 20, top, nullptr, nullptr, nullptr));
+  HWND group = Track(CreateWindowExA(0, "Button", "group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 10, 50, 150, 100, top,
+                                     nullptr, nullptr, nullptr));
+  ASSERT_TRUE(label && group);
+  Pump();
+  g_log.clear();
+  Click(Center(label));
+  Click(POINT{100 + 10 + 70, 100 + 50 + 50});  // inside the group box
+  EXPECT_EQ(Only("down"), (std::vector<std::string>{"down top", "down top"}));
+}
+
+LRESULT CALLBACK Caption(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_NCHITTEST) return HTCAPTION;
+  return DefWindowProcA(h, m, w, l);
+}
+
+TEST_F(WindowTest, HtCaptionDragsACaptionlessWindow) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = Caption;
+  wc.lpszClassName = "CaptionEverywhere";
+  RegisterClassA(&wc);
+  HWND w = Track(CreateWindowExA(0, "CaptionEverywhere", "", WS_POPUP | WS_VISIBLE, 100, 100, 200, 100, nullptr, nullptr,
+                                 nullptr, nullptr));
+  Input(zx::present::InputEvent::Kind::kMouseMove, {150, 150});
+  Input(zx::present::InputEvent::Kind::kButtonDown, {150, 150});
+  Input(zx::present::InputEvent::Kind::kMouseMove, {180, 170});
+  Input(zx::present::InputEvent::Kind::kMouseMove, {250, 200});
+  Input(zx::present::InputEvent::Kind::kButtonUp, {250, 200});
+  Input(zx::present::InputEvent::Kind::kMouseMove, {400, 400});  // released: no more moving
+  RECT r{};
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.left, 200);
+  EXPECT_EQ(r.top, 150);
+}
+
+TEST_F(WindowTest, DoubleClicksNeedTheClassStyleTheTimeAndThePlace) {
+  HWND w = Make("w", WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 100});
+  (void)w;
+  g_log.clear();
+  Click({50, 50});
+  Advance(300);
+  Click({51, 50});  // within 500 ms and a few pixels: a double click
+  Advance(600);
+  Click({51, 50});  // too late
+  Click({70, 70});  // too far
+  EXPECT_EQ(Only("d"), (std::vector<std::string>{"down w", "dblclk w", "down w", "down w"}));
+}
+
+TEST_F(WindowTest, KeysGoToTheFocusAndTranslateToCharacters) {
+  HWND top = Make("top", WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 100});
+  HWND a = Make("a", WS_CHILD | WS_VISIBLE, top, {0, 0, 10, 10}, 1);
+  HWND b = Make("b", WS_CHILD | WS_VISIBLE, top, {20, 0, 30, 10}, 2);
+  SetFocus(a);
+  g_log.clear();
+  SetFocus(b);
+  Key('Q', zx::present::kShift);
+  Key('Q');
+  std::vector<std::string> got;
+  for (const auto& e : g_log)
+    if (e.rfind("paint", 0) != 0) got.push_back(e);
+  EXPECT_EQ(got, (std::vector<std::string>{"killfocus a", "setfocus b", "key b 81", "char b Q", "key b 81",
+                                             "char b q"}));
+  EXPECT_EQ(GetFocus(), b);
+  ShowWindow(b, SW_HIDE);  // the focus leaves a hidden window for its parent
+  EXPECT_EQ(GetFocus(), top);
+}
+
+TEST_F(WindowTest, PaintingReachesTheScreenAtTheWindowsPlace) {
+  HWND w = Make("w", WS_POPUP | WS_VISIBLE, nullptr, {40, 30, 140, 90});
+  Pump();
+  EXPECT_EQ(Only("paint"), std::vector<std::string>{"paint w"});
+  const zx::gdi::Surface& screen = zx::ui::screen::Compose();
+  EXPECT_EQ(screen.At(50, 40), zx::gdi::PixelFromColor(RGB(200, 10, 30)));
+  EXPECT_NE(screen.At(20, 20), zx::gdi::PixelFromColor(RGB(200, 10, 30)));
+  g_log.clear();
+  Pump();
+  EXPECT_TRUE(Only("paint").empty());  // painted once until invalidated again
+  InvalidateRect(w, nullptr, TRUE);
+  ShowWindow(w, SW_HIDE);
+  Pump();
+  EXPECT_TRUE(Only("paint").empty());  // hidden windows are not painted
+  ShowWindow(w, SW_SHOWNA);
+  Pump();
+  EXPECT_EQ(Only("paint").size(), 1u);
+}
+
+}  // namespace
