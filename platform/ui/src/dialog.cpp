@@ -443,6 +443,8 @@ HWND WINAPI GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous) {
   for (HWND h : all)
     if (GetWindowLongA(h, GWL_STYLE) & WS_TABSTOP) stops.push_back(h);
   if (stops.empty()) return nullptr;
+  // A control's own child (the edit part of a combo box) stands for the control.
+  while (ctl && std::find(all.begin(), all.end(), ctl) == all.end() && IsChild(dlg, ctl)) ctl = GetParent(ctl);
   auto pos = std::find(stops.begin(), stops.end(), ctl);
   if (pos == stops.end()) {
     // A control that is no tab stop itself (or none): start from its place in the full order.
