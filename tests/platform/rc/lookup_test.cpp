@@ -10,6 +10,7 @@
 #include "win32/errors.h"
 #include "win32/machine.h"
 #include "win32/resources.h"
+#include "zx/gdi/surface.h"
 
 namespace {
 
@@ -120,6 +121,17 @@ TEST(RcModule, MenuVersionAndIcon) {
   content << file.rdbuf();
   const std::string bytes = content.str();
   EXPECT_EQ(std::string(icon->Bytes().begin(), icon->Bytes().end()), bytes);
+
+  // LoadIconA makes an icon object of the image nearest the system icon size.
+  HICON loaded = LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_APP));
+  ASSERT_NE(loaded, nullptr);
+  const zx::gdi::IconImage* image = zx::gdi::ImageOf(loaded);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->width, 32);
+  EXPECT_EQ(image->bits_per_pixel, 32);
+  EXPECT_TRUE(DestroyIcon(loaded));
+  EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(4242)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
 }
 
 TEST(LoadString, PicksTheLanguageOfTheUserLocale) {
