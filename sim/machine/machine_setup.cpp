@@ -13,6 +13,7 @@
 #include "win32/paths.h"
 #include "win32/registry.h"
 #include "win32/setupapi.h"
+#include "sim/adapter/setup.h"
 
 namespace zx::sim {
 namespace {
@@ -360,10 +361,7 @@ void ClearRoot(const std::filesystem::path& root) {
 
 }  // namespace
 
-std::string DriverKeyPath(const Adapter& adapter, const std::string& os) {
-  if (NtLayout(os)) return std::string("SYSTEM\\CurrentControlSet\\Control\\Class\\") + kNetGuid + "\\" + adapter.instance;
-  return "System\\CurrentControlSet\\Services\\Class\\Net\\" + adapter.instance;
-}
+std::string DriverKeyPath(const Adapter& adapter, const std::string& os) { return scenario::DriverKeyPath(adapter, os); }
 
 void WriteSettings(const Scenario& s) {
   const scenario::Machine& m = s.machine;
@@ -499,6 +497,7 @@ void InitMachine(const std::filesystem::path& root, const std::string& text, con
   // model's driver state, the services, the certificate stores...) adds one call here, in this order,
   // taking the scenario `s` as the machine now has it (settings, devices and registry are written).
   // ----------------------------------------------------------------------------------------------------
+  ::sim::adapter::SetUpMachine(s);
 }
 
 }  // namespace zx::sim

@@ -1287,6 +1287,13 @@ std::uint16_t NdisVersion(const Adapter& adapter, const std::string& os) {
   return xp_or_later ? 0x0501 : 0x0500;
 }
 
+std::string DriverKeyPath(const Adapter& adapter, const std::string& os) {
+  const auto* p = zx::machine::FindOsProfile(os);
+  if (p && p->NtFamily())
+    return "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\" + adapter.instance;
+  return "System\\CurrentControlSet\\Services\\Class\\Net\\" + adapter.instance;
+}
+
 const Adapter* Scenario::FindAdapter(std::string_view id) const { return FindById(adapters, id); }
 const AccessPoint* Scenario::FindAccessPoint(std::string_view id) const { return FindById(access_points, id); }
 const Location* Scenario::FindLocation(std::string_view id) const { return FindById(locations, id); }

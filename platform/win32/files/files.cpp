@@ -20,14 +20,22 @@ namespace {
 
 // ----- the device namespace -----
 
-std::mutex g_device_lock;
-DeviceOpener g_device_opener;
+// Function-local statics: the device layer registers its opener from a static initialiser of its own,
+// which may run before this file's globals would have been constructed.
+std::mutex& DeviceLock() {
+  static std::mutex lock;
+  return lock;
+}
+DeviceOpener& RegisteredOpener() {
+  static DeviceOpener opener;
+  return opener;
+}
 
 HANDLE OpenDevice(const std::string& name, DWORD access, DWORD share, DWORD creation, DWORD flags) {
   DeviceOpener opener;
   {
-    std::lock_guard<std::mutex> guard(g_device_lock);
-    opener = g_device_opener;
+    std::lock_guard<std::mutex> guard(DeviceLock());
+    opener = RegisteredOpener();
   }
   if (!opener) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -194,8 +202,8 @@ HANDLE OpenFile(const std::filesystem::path& host, DWORD access, DWORD share, DW
 }  // namespace
 
 void SetDeviceOpener(DeviceOpener opener) {
-  std::lock_guard<std::mutex> guard(g_device_lock);
-  g_device_opener = std::move(opener);
+  std::lock_guard<std::mutex> guard(DeviceLock());
+  RegisteredOpener() = std::move(opener);
 }
 
 bool DeleteAllowed(const struct stat& st) { return Shares().DeleteAllowed({st.st_dev, st.st_ino}); }

@@ -16,3 +16,15 @@
 #if __has_include("win32/system.h")
 #include "win32/system.h"
 #endif
+#if __has_include("win32/process.h")
+#include "win32/process.h"
+#endif
+#if __has_include("win32/services.h")
+#include "win32/services.h"
+#endif
+#if __has_include("win32/ioctl.h")
+#include "win32/ioctl.h"
+#endif
+#if __has_include("win32/ndis.h")
+#include "win32/ndis.h"
+#endif

@@ -4,7 +4,6 @@
 
 #include <openssl/evp.h>
 
-#include "sim/machine_setup.h"
 #include "win32/machine.h"
 
 namespace sim::adapter {
@@ -141,7 +140,7 @@ DriverState AdapterOf(const sc::Adapter& a, const std::string& os) {
   id.usb = a.Usb();
   id.mac = MacOf(a.mac);
   id.guid = a.guid;
-  id.driver_key = zx::sim::DriverKeyPath(a, os);
+  id.driver_key = zx::scenario::DriverKeyPath(a, os);
   id.abg = a.bands == sc::Bands::kAbg;
   id.tkip = id.aes = false;
   for (const std::string& c : a.ciphers) {

@@ -60,7 +60,6 @@ class ZxsimCommands : public ::testing::Test {
     root_ = std::filesystem::temp_directory_path() / ("zx-zxsim-adapter-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root_);
     zx::sim::InitMachine(root_, zx::sim::kDefaultScenarioText, "default.ini");
-    SetUpMachine(zx::scenario::Parse(zx::sim::kDefaultScenarioText, "default.ini"));
     zx::clock::UseVirtual(1000000);
     zx::device::Install();
   }

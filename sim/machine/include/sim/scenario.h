@@ -137,6 +137,8 @@ struct Adapter {
 std::string ConnectionName(const Adapter& adapter, size_t ordinal, const std::string& os);
 // The NDIS version the driver reports: the scenario's, else 0x0501 on XP and later, 0x0500 before.
 std::uint16_t NdisVersion(const Adapter& adapter, const std::string& os);
+// The adapter's driver key below HKEY_LOCAL_MACHINE on a machine running `os`.
+std::string DriverKeyPath(const Adapter& adapter, const std::string& os);
 
 enum class Security { kOpen, kWep, kWpaPsk, kWpa, kWpaNone, kLeap, k8021xWep, k8021xOpen };
 enum class Phy { kB, kG, kGOnly, kA };

@@ -402,7 +402,6 @@ class DefaultScenario : public Device {
     root_ = std::filesystem::temp_directory_path() / ("zx-default-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root_);
     zx::sim::InitMachine(root_, zx::sim::kDefaultScenarioText, "default.ini");
-    sim::adapter::SetUpMachine(zx::scenario::Parse(zx::sim::kDefaultScenarioText, "default.ini"));
     zx::clock::UseVirtual(5000000);
     zx::device::Install();
     store_.emplace(Store::ForMachine());
