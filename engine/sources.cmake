@@ -9,3 +9,10 @@ add_library(zx_engine STATIC
 target_include_directories(zx_engine PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(zx_engine PUBLIC zx_engine_keys zx_win32)
 set_property(GLOBAL APPEND PROPERTY ZX_ENGINE_LIBRARIES zx_engine)
+# The driver key's settings turned into an apply record, the channel and rate tables, the channel check
+# and the access-point defaults.
+target_sources(zx_engine PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/RadioTables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DriverKeyValues.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChannelValidation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DriverKeySettings.cpp)
