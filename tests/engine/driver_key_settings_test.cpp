@@ -12,6 +12,7 @@
 #include "DriverKeySettings.h"
 #include "KeyDerivation.h"
 #include "engine_machine_rig.h"
+#include "sim/adapter/setup.h"
 
 namespace engine_testing {
 namespace {

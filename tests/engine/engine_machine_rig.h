@@ -16,7 +16,6 @@
 #include "ChannelValidation.h"
 #include "DriverAccess.h"
 #include "MainFrameEngine.h"
-#include "sim/adapter/setup.h"
 #include "sim/adapter/store.h"
 #include "sim/machine_setup.h"
 #include "win32/clock.h"
@@ -103,8 +102,7 @@ class EngineMachine : public ::testing::Test {
             ("zx-engine-" + std::to_string(::getpid()) + "-" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::string text = ScenarioText();
-    zx::sim::InitMachine(root_, text, "test.ini");
-    sim::adapter::SetUpMachine(zx::scenario::Parse(text, "test.ini"));
+    zx::sim::InitMachine(root_, text, "test.ini");  // with the drivers' state
     zx::clock::UseVirtual(5000000);
     zx::device::Install();
     blocks_before_ = zx::memory::LiveBlocks();
