@@ -279,10 +279,21 @@ class FreeTypeFont final : public FontInstance {
     g->width = static_cast<int>(slot->bitmap.width);
     g->height = static_cast<int>(slot->bitmap.rows);
     g->coverage.resize(static_cast<size_t>(g->width) * static_cast<size_t>(g->height));
+    // Small sizes of the CJK face come as its embedded one-bit bitmaps; outlines as grey levels.
+    bool mono = slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+    if (!mono && slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
+      g->width = g->height = 0;
+      g->coverage.clear();
+      return;
+    }
     for (int y = 0; y < g->height; ++y) {
       const unsigned char* row = slot->bitmap.buffer + static_cast<std::ptrdiff_t>(y) * slot->bitmap.pitch;
-      std::memcpy(g->coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(g->width), row,
-                  static_cast<size_t>(g->width));
+      unsigned char* out = g->coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(g->width);
+      if (mono) {
+        for (int x = 0; x < g->width; ++x) out[x] = (row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
+      } else {
+        std::memcpy(out, row, static_cast<size_t>(g->width));
+      }
     }
   }
 

@@ -193,6 +193,24 @@ TEST_F(TextCanvas, InstalledFacesRenderLatinAndChineseText) {
   for (int y = 0; y < tm.tmHeight; ++y)
     for (int x = 0; x < chinese.cx; ++x) ink += Ink(x, y);
   EXPECT_GT(ink, 20);
+  // "一" is one horizontal stroke: its ink stays on a few rows (the face's small sizes are one-bit
+  // bitmaps, which must be expanded bit by bit).
+  Surface line(40, 40, kWhite);
+  HDC line_dc = zx::gdi::CreateSurfaceDC(line, POINT{0, 0}, line.Bounds());
+  HFONT ming = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, CHINESEBIG5_CHARSET, 0, 0, 0, 0, "新細明體");
+  SelectObject(line_dc, ming);
+  SetBkMode(line_dc, TRANSPARENT);
+  TextOutA(line_dc, 5, 5, "一", 3);
+  int rows = 0;
+  for (int y = 0; y < 40; ++y) {
+    bool any = false;
+    for (int x = 0; x < 40; ++x) any = any || line.At(x, y) != kWhite;
+    rows += any;
+  }
+  EXPECT_GE(rows, 1);
+  EXPECT_LE(rows, 3);
+  DeleteDC(line_dc);
+  DeleteObject(ming);
   // A cell height asks for ascent + descent.
   HFONT cell = CreateFontA(20, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
   SelectObject(dc_, cell);
