@@ -53,6 +53,8 @@ struct DialogState {
   HFONT own_font = nullptr;
   SIZE base{6, 13};
   bool message_box = false;
+  UINT box_flags = 0;
+  std::string box_text;
 };
 
 struct Window {
@@ -130,6 +132,7 @@ void MarkScreenDirty();
 void EnsureSurface(Window& w);
 void PaintFrame(Window& w);             // the non-client area (frame, caption)
 bool FindPendingPaint(HWND filter, MSG* msg);
+std::vector<HWND> ZOrder();  // top-level windows, front first (topmost ones ahead)
 void PresentIfDirty();
 
 // Messages.
@@ -204,6 +207,21 @@ RECT TrayIconRect(size_t index);
 void DrawTaskbar(gdi::Surface& screen);
 void TrayMouse(POINT screen_pt, UINT mouse_msg);
 void RemoveTrayIconsOf(HWND hwnd);
+
+// Combo boxes, for the test driver.
+bool ComboListRowRect(HWND combo, int row, RECT* out);
+HWND ComboListOf(HWND combo);
+
+// Menus, for the test driver: the open popup menu window and its items.
+struct MenuItemView {
+  UINT id;
+  std::string text;
+  bool enabled;
+  bool separator;
+  RECT rect;  // screen
+};
+HWND OpenMenuWindow();
+std::vector<MenuItemView> OpenMenuItems();
 
 // Dialog base units from a template's font (fixed per face and size).
 SIZE BaseUnits(const char* face, int points);

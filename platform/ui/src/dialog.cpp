@@ -55,6 +55,7 @@ const rc::DialogTemplate* LookUp(HINSTANCE instance, LPCSTR name) {
 }
 
 thread_local UINT t_idle_message = 0;
+thread_local bool t_creating_modal = false;
 
 DialogState* StateOf(HWND hwnd) {
   Window* w = Find(hwnd);
@@ -147,6 +148,7 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const rc::DialogTemplate& t, H
   if (w->extra.size() < DLGWINDOWEXTRA) w->extra.resize(DLGWINDOWEXTRA, 0);
   w->dialog = std::make_unique<DialogState>();
   w->dialog->base = base;
+  w->dialog->modal = t_creating_modal;
   SetWindowLongPtrA(dlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
   HFONT font = nullptr;
   if (style & DS_SETFONT) {
@@ -201,11 +203,16 @@ INT_PTR DialogBoxFromTemplate(HINSTANCE instance, const rc::DialogTemplate& t, H
   HWND top_owner = owner ? Root(owner) : nullptr;
   rc::DialogTemplate modal = t;
   modal.style &= ~static_cast<DWORD>(WS_CHILD);
-  HWND dlg = CreateDialogFromTemplate(instance, modal, top_owner, proc, param);
-  if (!dlg) return -1;
-  if (DialogState* s = StateOf(dlg)) s->modal = true;
+  // The owner is disabled before the dialog exists, so WM_INITDIALOG already sees it so.
   const bool disable_owner = top_owner && IsWindowEnabled(top_owner);
   if (disable_owner) EnableWindow(top_owner, FALSE);
+  t_creating_modal = true;
+  HWND dlg = CreateDialogFromTemplate(instance, modal, top_owner, proc, param);
+  t_creating_modal = false;
+  if (!dlg) {
+    if (disable_owner && FindLive(top_owner)) EnableWindow(top_owner, TRUE);
+    return -1;
+  }
   const bool no_idle = (t.style & DS_NOIDLEMSG) != 0;
   auto ended = [dlg] {
     DialogState* st = StateOf(dlg);

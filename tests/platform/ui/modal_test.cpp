@@ -1,0 +1,257 @@
+// Modal loops run by a program in lock-step with the test: nested dialogs and message boxes that keep
+// timers, posted messages and tray callbacks going, the idle message, menus and the tray.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "win32/kernel.h"
+#include "win32/machine.h"
+#include "win32/user.h"
+#include "zx/gdi/surface.h"
+#include "zx/ui/dialogs.h"
+#include "zx/ui/test_driver.h"
+
+namespace {
+
+using zx::ui::test::Driver;
+
+constexpr UINT kTrayMessage = WM_USER + 100;
+constexpr UINT kOpenBox = WM_USER + 1;
+constexpr UINT kOpenInner = WM_USER + 2;
+constexpr UINT kKickIdle = 0x036A;
+constexpr int kExit = 32776;
+constexpr int kLaunch = 32774;
+
+const zx::rc::DialogControl kNoControls[] = {
+    {IDCANCEL, "Button", "Cancel", 0, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 5, 5, 40, 14, 0, nullptr, 0}};
+// A hidden main window as the engine has: a popup without caption that its modal loop shows.
+const zx::rc::DialogTemplate kMain = {{149, nullptr}, 1033, false, WS_POPUP | DS_SETFONT, 0, 0, 0, 0, 9, 9, "", {0, nullptr},
+                                      "", 8, "MS Sans Serif", 0, false, 0, nullptr, 0};
+const zx::rc::DialogTemplate kInner = {{150, nullptr}, 1033, false, WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT,
+                                       0, 0, 20, 20, 100, 60, "Inner", {0, nullptr}, "", 8, "MS Sans Serif", 0, false, 0,
+                                       kNoControls, 1};
+
+struct Counters {
+  int poll = 0;         // window timer 1 of the main window
+  int retry = 0;        // a windowless timer
+  int idle = 0;         // kick-idle messages to the main window
+  int power = 0;
+  int launches = 0;
+  std::vector<int> boxes;  // results of the message boxes
+  HWND main = nullptr;
+  bool main_disabled_in_inner = false;
+} g;
+
+void CALLBACK Retry(HWND, UINT, UINT_PTR, DWORD) { ++g.retry; }
+
+INT_PTR CALLBACK InnerProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+  if (msg == WM_INITDIALOG) {
+    g.main_disabled_in_inner = !IsWindowEnabled(g.main);
+    PostMessageA(dlg, kOpenBox, 0, 0);
+    return TRUE;
+  }
+  if (msg == kOpenBox) {
+    g.boxes.push_back(MessageBoxA(dlg, "Deep inside", "Nested", MB_YESNO | MB_ICONQUESTION));
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && LOWORD(wp) == IDCANCEL) {
+    EndDialog(dlg, 5);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+INT_PTR CALLBACK MainProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      g.main = dlg;
+      SetTimer(dlg, 1, 2000, nullptr);
+      SetTimer(nullptr, 0, 500, Retry);
+      NOTIFYICONDATAA nid{};
+      nid.cbSize = NOTIFYICONDATAA_V2_SIZE;
+      nid.hWnd = dlg;
+      nid.uID = 268;
+      nid.uFlags = NIF_MESSAGE | NIF_TIP;
+      nid.uCallbackMessage = kTrayMessage;
+      std::snprintf(nid.szTip, sizeof nid.szTip, "%s", "Card\nDisconnected");
+      Shell_NotifyIconA(NIM_ADD, &nid);
+      return TRUE;
+    }
+    case WM_PAINT: {
+      // Never visible: painting hides it again.
+      ValidateRect(dlg, nullptr);
+      ShowWindow(dlg, SW_HIDE);
+      return TRUE;
+    }
+    case WM_TIMER:
+      if (wp == 1) ++g.poll;
+      return TRUE;
+    case kKickIdle: ++g.idle; return TRUE;
+    case WM_POWERBROADCAST: ++g.power; return TRUE;
+    case kOpenBox: g.boxes.push_back(MessageBoxA(dlg, "Status is fine", "Engine", MB_OK)); return TRUE;
+    case kOpenInner: g.boxes.push_back(static_cast<int>(zx::ui::DialogBoxFromTemplate(nullptr, kInner, dlg, InnerProc, 0))); return TRUE;
+    case kTrayMessage:
+      if (lp == WM_RBUTTONDOWN) {
+        HMENU menu = CreatePopupMenu();
+        AppendMenuA(menu, MF_STRING, kLaunch, "  Lanuch Config Utilities ");
+        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(menu, MF_STRING, kExit, "  Exit");
+        POINT p{};
+        GetCursorPos(&p);
+        SetForegroundWindow(dlg);
+        TrackPopupMenu(menu, TPM_RIGHTBUTTON, p.x, p.y, 0, dlg, nullptr);
+        DestroyMenu(menu);
+      } else if (lp == WM_LBUTTONDBLCLK) {
+        ++g.launches;
+      }
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wp) == kExit) {
+        NOTIFYICONDATAA nid{};
+        nid.cbSize = NOTIFYICONDATAA_V2_SIZE;
+        nid.hWnd = dlg;
+        nid.uID = 268;
+        Shell_NotifyIconA(NIM_DELETE, &nid);
+        EndDialog(dlg, 1);
+      } else if (LOWORD(wp) == kLaunch) {
+        ++g.launches;
+      } else if (LOWORD(wp) == IDCANCEL) {
+        EndDialog(dlg, IDCANCEL);
+      }
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
+class ModalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("zx-modal-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    zx::machine::UseRoot(root_);
+    zx::gdi::UseTestFont(true);
+    g = Counters{};
+    driver_ = std::make_unique<Driver>();
+    driver_->Start([] {
+      zx::ui::SetModalIdleMessage(kKickIdle);
+      return static_cast<int>(zx::ui::DialogBoxFromTemplate(nullptr, kMain, nullptr, MainProc, 0));
+    });
+  }
+  void TearDown() override {
+    driver_.reset();
+    std::filesystem::remove_all(root_);
+  }
+  std::filesystem::path root_;
+  std::unique_ptr<Driver> driver_;
+};
+
+TEST_F(ModalTest, TheHiddenMainWindowRunsItsTimersAndTheTrayIcon) {
+  Driver& d = *driver_;
+  ASSERT_TRUE(d.Running());
+  ASSERT_NE(g.main, nullptr);
+  EXPECT_FALSE(d.Visible(g.main));  // shown by its loop, hidden again by its first paint
+  auto icon = d.TrayIcon(268);
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->tip, "Card\nDisconnected");
+  d.Advance(4000);
+  EXPECT_EQ(g.poll, 2);
+  EXPECT_EQ(g.retry, 8);
+  d.TrayDoubleClick(268);
+  EXPECT_EQ(g.launches, 1);
+}
+
+TEST_F(ModalTest, AMessageBoxAnsweredByTheTestWhileTimersKeepRunning) {
+  Driver& d = *driver_;
+  PostMessageA(g.main, kOpenBox, 0, 0);
+  d.Idle();
+  auto box = d.MessageBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, "Status is fine");
+  EXPECT_EQ(box->caption, "Engine");
+  EXPECT_EQ(box->flags, MB_OK);
+  d.Advance(6000);  // the box's loop dispatches the main window's timers and the windowless one
+  EXPECT_EQ(g.poll, 3);
+  EXPECT_EQ(g.retry, 12);
+  d.TrayDoubleClick(268);  // tray callbacks too
+  EXPECT_EQ(g.launches, 1);
+  d.Key(VK_ESCAPE);  // a lone OK button answers Escape with IDOK
+  EXPECT_FALSE(d.MessageBox());
+  EXPECT_EQ(g.boxes, std::vector<int>{IDOK});
+  EXPECT_TRUE(d.Running());
+}
+
+TEST_F(ModalTest, NestedModalLoopsKeepTheOuterWindowsTimersAndDisableTheOwner) {
+  Driver& d = *driver_;
+  PostMessageA(g.main, kOpenInner, 0, 0);
+  d.Idle();
+  HWND inner = d.FindWindow("Inner");
+  ASSERT_NE(inner, nullptr);
+  EXPECT_TRUE(g.main_disabled_in_inner);
+  auto box = d.MessageBox();  // the inner dialog opened a box of its own
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->caption, "Nested");
+  EXPECT_FALSE(d.Enabled(inner));
+  d.Advance(2000);
+  EXPECT_EQ(g.poll, 1);
+  d.AnswerBox(IDNO);
+  EXPECT_EQ(g.boxes, std::vector<int>{IDNO});
+  EXPECT_TRUE(d.Enabled(inner));
+  EXPECT_TRUE(d.Visible(inner));  // shown when its own loop first ran out of messages
+  d.ClickControl(inner, IDCANCEL);
+  EXPECT_EQ(g.boxes, (std::vector<int>{IDNO, 5}));
+  EXPECT_FALSE(IsWindow(inner));
+  EXPECT_TRUE(d.Enabled(g.main));
+  d.Advance(2000);
+  EXPECT_EQ(g.poll, 2);
+}
+
+TEST_F(ModalTest, TheModalLoopSendsOneIdleMessageWhenItsQueueRunsEmpty) {
+  Driver& d = *driver_;
+  const int before = g.idle;
+  EXPECT_GE(before, 1);
+  d.Idle();  // nothing arrived: no new idle phase
+  EXPECT_EQ(g.idle, before);
+  d.PowerEvent(PBT_APMRESUMEAUTOMATIC);
+  EXPECT_EQ(g.power, 1);
+  EXPECT_EQ(g.idle, before + 1);
+}
+
+TEST_F(ModalTest, TheTrayMenuIsANestedLoopAndItsChoiceArrivesAsACommand) {
+  Driver& d = *driver_;
+  d.TrayRightClick(268);
+  ASSERT_TRUE(d.MenuOpen());
+  auto items = d.MenuItems();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].text, "  Lanuch Config Utilities ");
+  EXPECT_TRUE(items[1].separator);
+  d.Advance(2000);  // the menu's loop keeps the timers going
+  EXPECT_EQ(g.poll, 1);
+  EXPECT_TRUE(d.MenuOpen());
+  d.DismissMenu();
+  EXPECT_FALSE(d.MenuOpen());
+  EXPECT_EQ(g.launches, 0);
+  d.Advance(1000);  // clicks in quick succession would make a double click
+  d.TrayRightClick(268);
+  d.ChooseMenuItem(kLaunch);
+  EXPECT_EQ(g.launches, 1);
+  d.Advance(1000);
+  d.TrayRightClick(268);
+  d.ChooseMenuItem(kExit);
+  EXPECT_FALSE(d.Running());
+  EXPECT_EQ(d.ExitCode(), 1);
+  EXPECT_TRUE(d.TrayIcons().empty());
+}
+
+TEST_F(ModalTest, CloseEndsTheMainDialogAsCancelDoes) {
+  Driver& d = *driver_;
+  PostMessageA(g.main, WM_CLOSE, 0, 0);
+  d.Idle();
+  EXPECT_FALSE(d.Running());
+  EXPECT_EQ(d.ExitCode(), IDCANCEL);
+}
+
+}  // namespace
