@@ -1,0 +1,4 @@
+// The service control manager.
+#pragma once
+
+#include "win32/services.h"
