@@ -52,6 +52,17 @@ class Layout {
     return line;
   }
 
+  // A line wider than `width` cut so that it ends with "..." and fits (or is "..." alone).
+  Line WithEllipsis(Line line, int width) const {
+    if (line.width <= width) return line;
+    std::vector<Char> chars = line.chars;
+    const std::vector<Char> dots(3, Char{'.', false});
+    int dots_width = Measure(dots).width;
+    while (!chars.empty() && Measure(chars).width + dots_width > width) chars.pop_back();
+    chars.insert(chars.end(), dots.begin(), dots.end());
+    return Measure(std::move(chars));
+  }
+
   // Greedy breaking between words; spaces at a break vanish; a word wider than the line stays whole.
   std::vector<Line> Wrap(const std::vector<Char>& chars, int width) const {
     std::vector<Line> lines;
@@ -283,6 +294,9 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT fo
   bool single = format & DT_SINGLELINE;
   if (single && (format & DT_VCENTER)) y = lprc->top + (lprc->bottom - lprc->top - text_height) / 2;
   else if (single && (format & DT_BOTTOM)) y = lprc->bottom - text_height;
+
+  if (format & DT_END_ELLIPSIS)
+    for (Line& line : lines) line = layout.WithEllipsis(std::move(line), width);
 
   RECT saved = dc->state.clip;
   if (!(format & DT_NOCLIP)) dc->state.clip = dc->ToDevice(*lprc);

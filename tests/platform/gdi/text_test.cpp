@@ -118,6 +118,7 @@ TEST_F(TextCanvas, DrawTextLayoutTable) {
       {"vcenter returns the offset", "ab", DT_SINGLELINE | DT_VCENTER, {0, 10, 100, 50}, {0, 10, 16, 26}, 28},
       {"bottom returns the offset", "ab", DT_SINGLELINE | DT_BOTTOM, {0, 10, 100, 50}, {0, 10, 16, 26}, 40},
       {"vcenter needs single line", "ab", DT_VCENTER, {0, 10, 100, 50}, {0, 10, 16, 26}, 16},
+      {"ellipsis leaves the measure alone", "abcdefgh", DT_SINGLELINE | DT_END_ELLIPSIS, {0, 0, 40, 40}, {0, 0, 64, 16}, 16},
       {"tabs expand to 8 averages", "a\tb", DT_SINGLELINE | DT_EXPANDTABS, {0, 0, 200, 40}, {0, 0, 72, 16}, 16},
   };
   for (const DrawCase& c : kCases) {
@@ -150,6 +151,14 @@ TEST_F(TextCanvas, DrawTextAlignsClipsAndUnderlinesThePrefix) {
   RECT u{120, 72, 200, 100};
   DrawTextA(dc_, "a&xb", -1, &u, DT_SINGLELINE);
   EXPECT_EQ(InkColumns(85), (std::vector<int>{128, 129, 130, 131, 132, 133, 134, 135}));
+  // DT_END_ELLIPSIS: "abcdefgh" in 44 pixels is "ab..." (5 boxes of 8), not "abcdef" cut at 44.
+  RECT e{0, 30, 44, 50};
+  surface_.Fill(RECT{0, 30, 200, 50}, kWhite);
+  DrawTextA(dc_, "abcdefgh", -1, &e, DT_SINGLELINE | DT_END_ELLIPSIS);
+  EXPECT_TRUE(Ink(38, 35));  // the last dot's box ends at 38
+  for (int x = 39; x < 44; ++x) EXPECT_FALSE(Ink(x, 35)) << x;
+  RECT e2{0, 30, 100, 50};
+  EXPECT_EQ(DrawTextA(dc_, "abc", -1, &e2, DT_SINGLELINE | DT_END_ELLIPSIS), 16);  // fits: untouched
   // Without DT_NOCLIP the text stays inside the rectangle.
   RECT narrow{0, 80, 10, 100};
   DrawTextA(dc_, "abc", -1, &narrow, DT_SINGLELINE);

@@ -360,20 +360,18 @@ BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* lprect,
 #define DT_WORDBREAK 0x00000010u
 #define DT_SINGLELINE 0x00000020u
 #define DT_EXPANDTABS 0x00000040u
-#define DT_TABSTOP 0x00000080u
 #define DT_NOCLIP 0x00000100u
 #define DT_EXTERNALLEADING 0x00000200u
 #define DT_CALCRECT 0x00000400u
 #define DT_NOPREFIX 0x00000800u
-#define DT_INTERNAL 0x00001000u
-#define DT_EDITCONTROL 0x00002000u
 #define DT_END_ELLIPSIS 0x00008000u
 #define DT_HIDEPREFIX 0x00100000u
 // Left, centre or right; DT_VCENTER and DT_BOTTOM with DT_SINGLELINE; DT_WORDBREAK between words (a
 // word longer than the line stays whole, clipped); "\n", "\r\n" and "\r" break lines unless
 // DT_SINGLELINE; "&" underlines the next character and "&&" is one "&" unless DT_NOPREFIX
-// (DT_HIDEPREFIX: no underline); DT_EXPANDTABS at 8 average widths; DT_CALCRECT measures into *lprc
-// without drawing. Returns the text's height (with DT_VCENTER/DT_BOTTOM the offset from the top of
+// (DT_HIDEPREFIX: no underline); DT_EXPANDTABS at 8 average widths; DT_END_ELLIPSIS ends a line that
+// does not fit with "..." (when drawing; the text itself is not changed); DT_CALCRECT measures into
+// *lprc without drawing. Returns the text's height (with DT_VCENTER/DT_BOTTOM the offset from the top of
 // the rectangle to the bottom of the text); 0 on failure. c -1: up to the NUL.
 int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT format);
 #define DrawText DrawTextA
