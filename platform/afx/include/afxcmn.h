@@ -1,0 +1,4 @@
+// The common-control wrappers, as the programs include them.
+#pragma once
+
+#include "afxwin.h"

@@ -1,0 +1,4 @@
+// The class library's extensions, as the programs include them.
+#pragma once
+
+#include "afxwin.h"

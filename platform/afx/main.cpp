@@ -1,0 +1,17 @@
+// The entry of a program written on the class library: runs its application object.
+#include <string>
+
+#include "state.h"
+
+int main(int argc, char** argv) {
+  // The command line as the program's own arguments, separated by blanks (quoted when they hold one).
+  std::string command_line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) command_line += ' ';
+    std::string argument = argv[i];
+    command_line += argument.find(' ') == std::string::npos ? argument : '"' + argument + '"';
+  }
+  int code = AfxWinMain(::GetModuleHandleA(nullptr), nullptr, command_line.data(), SW_SHOWNORMAL);
+  zx::afx::g_process_ending = true;
+  return code;
+}
