@@ -52,6 +52,12 @@ TEST_F(Canvas, FillRectWithBrushesStockObjectsAndSystemColourIndexes) {
   EXPECT_EQ(At(3, 3), PixelFromColor(GetSysColor(COLOR_BTNFACE)));
   FillRect(dc_, &r, GetSysColorBrush(COLOR_3DDKSHADOW));
   EXPECT_EQ(At(3, 3), 0x404040u);
+  RECT frame{10, 10, 14, 13};
+  EXPECT_TRUE(FrameRect(dc_, &frame, red));
+  EXPECT_EQ(At(10, 10), kRed);
+  EXPECT_EQ(At(13, 12), kRed);
+  EXPECT_EQ(At(11, 11), kWhite);  // only the border
+  EXPECT_EQ(At(14, 12), kWhite);
   EXPECT_TRUE(DeleteObject(red));
   EXPECT_FALSE(FillRect(dc_, &r, red));  // a deleted brush
   EXPECT_TRUE(DeleteObject(GetStockObject(BLACK_BRUSH)));  // stock objects survive
