@@ -1,0 +1,4 @@
+// The certificate store and name-decoding calls.
+#pragma once
+
+#include "win32/crypto.h"
