@@ -28,3 +28,13 @@
 #if __has_include("win32/ndis.h")
 #include "win32/ndis.h"
 #endif
+// The window layer's headers, for the programs that link it.
+#if __has_include("win32/gdi.h")
+#include "win32/gdi.h"
+#endif
+#if __has_include("win32/resources.h")
+#include "win32/resources.h"
+#endif
+#if __has_include("win32/user.h")
+#include "win32/user.h"
+#endif
