@@ -131,6 +131,13 @@ int CWinApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT) {
   return ::MessageBoxA(MessageBoxOwner(), lpszPrompt, m_pszAppName, nType);
 }
 
+void CWinApp::OnHelp() {
+  auto* dialog = dynamic_cast<CDialog*>(AfxGetMainWnd());
+  WinHelp(dialog && dialog->m_nIDHelp ? HID_BASE_RESOURCE + dialog->m_nIDHelp : 0, dialog ? HELP_CONTEXT : HELP_INDEX);
+}
+
+void CWinApp::WinHelp(DWORD_PTR, UINT) {}
+
 HICON CWinApp::LoadIcon(UINT nIDResource) const {
   return ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(nIDResource));
 }

@@ -4,3 +4,4 @@
 #include "windows.h"
 #include "afxstr.h"
 #include "afxcoll.h"
+#include "afxtime.h"

@@ -36,6 +36,12 @@ class CWinApp;
 #define AFX_IDP_PARSE_STRING_SIZE 0xF114u
 #define ID_HELP 0xE146u
 #define HID_BASE_RESOURCE 0x00020000u
+#ifndef HELP_CONTEXT
+#define HELP_CONTEXT 0x0001u
+#define HELP_QUIT 0x0002u
+#define HELP_INDEX 0x0003u
+#define HELP_FINDER 0x000Bu
+#endif
 
 // ===== command targets =====
 
@@ -638,6 +644,10 @@ class CWinApp : public CWinThread {
   int ExitInstance() override;
   int Run() override;
   virtual int DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt);
+  // The Help command's handler (a program's map routes ID_HELP here): help for the main dialog's
+  // template. There is no help viewer; the request goes nowhere.
+  afx_msg void OnHelp();
+  virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
 
   BOOL Enable3dControls() { return TRUE; }
   BOOL Enable3dControlsStatic() { return TRUE; }

@@ -492,7 +492,18 @@ class CTestApp : public CWinApp {
     m_log.push_back("exit instance");
     return CWinApp::ExitInstance();
   }
+  void WinHelp(DWORD_PTR dwData, UINT nCmd) override {
+    m_log.push_back("help " + std::to_string(dwData) + " " + std::to_string(nCmd));
+  }
+
+ protected:
+  DECLARE_MESSAGE_MAP()
 };
+
+// The application's map routes the Help command to the library's handler.
+BEGIN_MESSAGE_MAP(CTestApp, CWinApp)
+  ON_COMMAND(ID_HELP, CWinApp::OnHelp)
+END_MESSAGE_MAP()
 
 TEST_F(AfxTest, EntryRunsInitInstanceThenExitInstanceWithAModalMainDialog) {
   CTestApp app;
@@ -509,11 +520,14 @@ TEST_F(AfxTest, EntryRunsInitInstanceThenExitInstanceWithAModalMainDialog) {
     EXPECT_EQ(::GetWindow(box, GW_OWNER), app.m_pMainDuringDialog->m_hWnd);
     Key(VK_RETURN);
   });
+  // A command the dialog does not handle goes on to the application.
+  Then([&] { ::PostMessageA(app.m_pMainDuringDialog->m_hWnd, WM_COMMAND, ID_HELP, 0); });
   Then([&] { Key(VK_ESCAPE); });
 
   char command_line[] = "";
   EXPECT_EQ(AfxWinMain(nullptr, nullptr, command_line, SW_SHOWNORMAL), 0);
-  EXPECT_EQ(app.m_log, (std::vector<std::string>{"init instance", "dialog ended 2", "no main window", "exit instance"}));
+  EXPECT_EQ(app.m_log, (std::vector<std::string>{"init instance", "help 131572 1", "dialog ended 2", "no main window",
+                                                 "exit instance"}));
   EXPECT_NE(app.m_pMainDuringDialog, nullptr);
   EXPECT_EQ(caption, "Test Program");
   EXPECT_EQ(AfxGetApp(), &app);
