@@ -1,0 +1,50 @@
+// Windows and notification-area icons across the processes of one machine.
+//
+// Every process that has top-level windows records them in <root>/windows/<pid>.windows and its
+// notification-area icons in <root>/windows/<pid>.tray (text, one record a line, rewritten whole on each
+// change; removed when the process ends, and ignored once their process is gone):
+//   <pid>.windows   hwnd(hex) TAB visible(0/1) TAB class TAB title
+//   <pid>.tray      hwnd(hex) TAB id TAB callback message TAB tip
+// Texts are escaped: backslash as \\, tab as \t, line break as \n.
+//
+// Each such process also has an inbox, a Unix datagram socket <root>/inbox/<pid>.sock (an abstract
+// socket named after the root when that path is too long for a socket address), read by the message
+// loop of the thread that created its first top-level window. PostMessageA and SendMessageA to another
+// process's window go through it; SendMessageA waits for the reply. Only messages whose parameters are
+// plain numbers travel: WM_NULL, WM_CLOSE, WM_COMMAND, WM_SYSCOMMAND, WM_POWERBROADCAST and the
+// application ranges (WM_USER and up); others fail with ERROR_ACCESS_DENIED, as pointers cannot cross.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "win32/user.h"
+
+namespace zx::ui::machine {
+
+struct WindowRecord {
+  std::uint32_t pid = 0;
+  HWND hwnd = nullptr;
+  bool visible = false;
+  std::string class_name;
+  std::string title;
+};
+
+struct TrayRecord {
+  std::uint32_t pid = 0;
+  HWND hwnd = nullptr;
+  UINT id = 0;
+  UINT callback = 0;
+  std::string tip;
+};
+
+// The records of every live process of the machine (this one included).
+std::vector<WindowRecord> Windows();
+std::vector<TrayRecord> TrayIcons();
+
+// Posts WM_POWERBROADCAST(event) to every top-level window of every process of the machine, as the
+// system does when the machine suspends or resumes. Returns how many windows it reached.
+int BroadcastPower(WPARAM event);
+
+}  // namespace zx::ui::machine
