@@ -16,3 +16,5 @@ target_sources(zx_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DriverKeyValues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChannelValidation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DriverKeySettings.cpp)
+# Certificate descriptions and lookups over the certificate stores.
+target_sources(zx_engine PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CertHelpers.cpp)

@@ -71,14 +71,16 @@ class CertMachine : public ::testing::Test {
     root_ = std::filesystem::temp_directory_path() /
             ("zx-certs-" + std::to_string(::getpid()) + "-" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    zx::sim::InitMachine(root_, kScenario, "certs.ini");
-    scenario_ = zx::scenario::Parse(kScenario, "certs.ini");
+    std::string text = ScenarioText();
+    zx::sim::InitMachine(root_, text, "certs.ini");
+    scenario_ = zx::scenario::Parse(text, "certs.ini");
     sim::certs::SetUpMachine(scenario_);
   }
   void TearDown() override {
     std::error_code error;
     std::filesystem::remove_all(root_, error);
   }
+  virtual std::string ScenarioText() const { return kScenario; }
   std::filesystem::path Store(const char* name) const { return root_ / "certs" / name; }
 
   std::filesystem::path root_;
