@@ -56,8 +56,8 @@ std::vector<Image> LinkMovie() {
     // Waves leave the access point towards the computer, one ring a frame.
     for (int ring = 0; ring < 6; ++ring) {
       const bool lit = (ring + kMovieFrames - i) % 4 == 0;
-      const int r = 18 + 16 * ring;
-      image.Arc(234, 104, r, r + 2, 150.0, 210.0, lit ? kAccent : kShade);
+      const int r = 22 + 13 * ring;
+      image.Arc(212, 104, r, r + 2, 150.0, 210.0, lit ? kAccent : kShade);
     }
     // A level meter under the picture.
     const int levels[kMovieFrames] = {2, 3, 4, 5, 5, 4, 3, 2};
@@ -105,7 +105,7 @@ std::vector<Image> AutoIpMovie() {
   return Frames(kStepWidth, kStepHeight, kWhite, [](Image& image, int i) {
     Server(image, 30, 8, 32, 46, kTitle, kGood);
     Notebook(image, 252, 12, 50, kTitle, kAccentLight);
-    DottedLink(image, 80, 240, 28, 240);
+    DottedLink(image, 80, 240, 28, -100);  // nothing lit: the packet is the moving thing
     const int x = 78 + i * 20;
     image.FillRoundRect({x, 21, 20, 14}, 2, kGood);
     DrawTextCentred(image, {x, 21, 20, 14}, "IP", {kOffWhite, 1, true});
