@@ -202,7 +202,9 @@ Image ConnectStates() {
         image.Line(cx - 1, 11, cx + 4, 5, kOffWhite, 2);
         break;
       default:  // scanning
-        WirelessMark(image, cx, 11, 1, kOffWhite, 2);
+        image.Disc(cx, 11, 1, kOffWhite);
+        image.Arc(cx, 11, 4, 4, 45.0, 135.0, kOffWhite);
+        image.Arc(cx, 11, 7, 7, 55.0, 125.0, kOffWhite);
         break;
     }
   }
