@@ -28,7 +28,7 @@ const char* const kLoadOrder[] = {
 
 enum class Key { kNone, kBlue, kBlack };
 
-struct BitmapSpec {
+struct ExpectedBitmap {
   const char* name;
   int width;
   int height;
@@ -40,7 +40,7 @@ constexpr Rgb kKeyBlue{0, 0, 255};
 constexpr Rgb kKeyBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
 
-const BitmapSpec kBitmaps[] = {
+const ExpectedBitmap kBitmaps[] = {
     {"Connect_State.bmp", 80, 16, Key::kNone, 0},
     {"MonitorMainFrame.bmp", 612, 384, Key::kBlue, 0},
     {"Leave_m_In.bmp", 20, 20, Key::kNone, 0},
@@ -85,14 +85,14 @@ const BitmapSpec kBitmaps[] = {
     {"SignalStrengthMask.bmp", 126, 18, Key::kNone, 0},
 };
 
-struct MovieSpec {
+struct ExpectedMovie {
   const char* name;
   int width;
   int height;
 };
 
 // Each movie has the size of the window that plays it.
-const MovieSpec kMovies[] = {
+const ExpectedMovie kMovies[] = {
     {"Marvono_new.avi", 300, 180},  {"Step1_Name.avi", 327, 71},   {"Step2_Infra.avi", 326, 67},
     {"Step2_Adhoc.avi", 326, 67},   {"Step5_NoSetIP.avi", 326, 67}, {"Step5_SetIP.avi", 326, 67},
     {"Step6_SetIP.avi", 326, 67},
@@ -125,36 +125,36 @@ TEST(SkinFolder, HoldsEveryLoadedFileUnderItsExactNameAndNothingElse) {
   expected.insert("AVI");
   EXPECT_EQ(FilesIn(kFolder), expected);  // names compared with their case; no leftovers of a run
   std::set<std::string> movies;
-  for (const MovieSpec& m : kMovies) movies.insert(m.name);
+  for (const ExpectedMovie& m : kMovies) movies.insert(m.name);
   EXPECT_EQ(FilesIn(kFolder / "AVI"), movies);
 }
 
 TEST(SkinBitmaps, AreBottomUp24BitWithTheirSizes) {
-  for (const BitmapSpec& spec : kBitmaps) {
-    SCOPED_TRACE(spec.name);
+  for (const ExpectedBitmap& want : kBitmaps) {
+    SCOPED_TRACE(want.name);
     Bmp bmp;
     std::string error;
-    ASSERT_TRUE(ParseBmp(ReadAll(kFolder / spec.name), &bmp, &error)) << error;
+    ASSERT_TRUE(ParseBmp(ReadAll(kFolder / want.name), &bmp, &error)) << error;
     EXPECT_EQ(bmp.bits_per_pixel, 24);
     EXPECT_EQ(bmp.header_size, 40u);
     EXPECT_EQ(bmp.pixel_offset, 54u);
     EXPECT_GT(bmp.height_field, 0);
-    EXPECT_EQ(bmp.picture.width, spec.width);
-    EXPECT_EQ(bmp.picture.height, spec.height);
+    EXPECT_EQ(bmp.picture.width, want.width);
+    EXPECT_EQ(bmp.picture.height, want.height);
     // The rows are padded to 4 bytes: the widths of the skin cover every padding (20, 63, 74, 125).
-    const std::size_t stride = (static_cast<std::size_t>(spec.width) * 3 + 3) / 4 * 4;
-    EXPECT_EQ(bmp.file_size, 54 + stride * static_cast<std::size_t>(spec.height));
+    const std::size_t stride = (static_cast<std::size_t>(want.width) * 3 + 3) / 4 * 4;
+    EXPECT_EQ(bmp.file_size, 54 + stride * static_cast<std::size_t>(want.height));
   }
 }
 
 // A shaped window keeps the pixels that differ from its key: the key may only fill the corners, as
 // unbroken runs from the picture's edges, so the shape has no holes and its body is whole.
 TEST(SkinBitmaps, ShapedBackgroundsAreKeyedOnlyAroundTheirCorners) {
-  for (const BitmapSpec& spec : kBitmaps) {
-    if (spec.key == Key::kNone) continue;
-    SCOPED_TRACE(spec.name);
-    const Rgb key = spec.key == Key::kBlue ? kKeyBlue : kKeyBlack;
-    const Picture p = LoadBitmap(spec.name);
+  for (const ExpectedBitmap& want : kBitmaps) {
+    if (want.key == Key::kNone) continue;
+    SCOPED_TRACE(want.name);
+    const Rgb key = want.key == Key::kBlue ? kKeyBlue : kKeyBlack;
+    const Picture p = LoadBitmap(want.name);
     const int w = p.width, h = p.height;
     EXPECT_EQ(p.At(0, 0), key);
     EXPECT_EQ(p.At(w - 1, 0), key);
@@ -182,13 +182,13 @@ TEST(SkinBitmaps, ShapedBackgroundsAreKeyedOnlyAroundTheirCorners) {
 }
 
 TEST(SkinBitmaps, ButtonStripsHoldFourDistinctFacesWithLabels) {
-  for (const BitmapSpec& spec : kBitmaps) {
-    if (spec.face_height == 0) continue;
-    SCOPED_TRACE(spec.name);
-    const Picture strip = LoadBitmap(spec.name);
-    ASSERT_EQ(strip.height, 4 * spec.face_height);
+  for (const ExpectedBitmap& want : kBitmaps) {
+    if (want.face_height == 0) continue;
+    SCOPED_TRACE(want.name);
+    const Picture strip = LoadBitmap(want.name);
+    ASSERT_EQ(strip.height, 4 * want.face_height);
     std::vector<Picture> faces;
-    for (int i = 0; i < 4; ++i) faces.push_back(strip.Crop(0, i * spec.face_height, strip.width, spec.face_height));
+    for (int i = 0; i < 4; ++i) faces.push_back(strip.Crop(0, i * want.face_height, strip.width, want.face_height));
     for (int a = 0; a < 4; ++a)
       for (int b = a + 1; b < 4; ++b) {
         EXPECT_NE(faces[a].pixels, faces[b].pixels) << "faces " << a << " and " << b;
@@ -258,13 +258,13 @@ TEST(SkinIcons, AreThirtyTwoPixelIconsWithAMask) {
 }
 
 TEST(SkinMovies, AreUncompressedLoopsOfTheirWindowsSize) {
-  for (const MovieSpec& spec : kMovies) {
-    SCOPED_TRACE(spec.name);
+  for (const ExpectedMovie& want : kMovies) {
+    SCOPED_TRACE(want.name);
     Movie movie;
     std::string error;
-    ASSERT_TRUE(ParseAvi(ReadAll(kFolder / "AVI" / spec.name), &movie, &error)) << error;
-    EXPECT_EQ(movie.width, spec.width);
-    EXPECT_EQ(movie.height, spec.height);
+    ASSERT_TRUE(ParseAvi(ReadAll(kFolder / "AVI" / want.name), &movie, &error)) << error;
+    EXPECT_EQ(movie.width, want.width);
+    EXPECT_EQ(movie.height, want.height);
     EXPECT_EQ(movie.streams, 1u);
     const auto frames = static_cast<std::uint32_t>(movie.frames.size());
     EXPECT_GE(frames, 4u);
@@ -289,8 +289,8 @@ TEST(SkinContactSheet, IsWritten) {
   int row_width = 0;
   constexpr int kMaxWidth = 1400;
   constexpr int kGap = 8;
-  for (const BitmapSpec& spec : kBitmaps) {
-    Picture p = LoadBitmap(spec.name);
+  for (const ExpectedBitmap& want : kBitmaps) {
+    Picture p = LoadBitmap(want.name);
     if (row_width + p.width + kGap > kMaxWidth && !row_items.empty()) {
       rows.push_back(std::move(row_items));
       row_items.clear();
@@ -300,10 +300,10 @@ TEST(SkinContactSheet, IsWritten) {
     row_items.push_back(std::move(p));
   }
   rows.push_back(std::move(row_items));
-  for (const MovieSpec& spec : kMovies) {
+  for (const ExpectedMovie& want : kMovies) {
     Movie movie;
     std::string error;
-    ASSERT_TRUE(ParseAvi(ReadAll(kFolder / "AVI" / spec.name), &movie, &error)) << error;
+    ASSERT_TRUE(ParseAvi(ReadAll(kFolder / "AVI" / want.name), &movie, &error)) << error;
     std::vector<Picture> frames;
     for (Picture& frame : movie.frames) {
       if (static_cast<int>(frames.size() + 1) * (frame.width + kGap) > kMaxWidth) {
