@@ -16,6 +16,7 @@ namespace zx::supplicant {
 namespace {
 
 constexpr UINT kPumpPeriodMs = 100;
+constexpr std::uintmax_t kLogRotateBytes = 1024 * 1024;  // then the log moves to supplicant.log.1
 
 std::uint32_t Now32() { return static_cast<std::uint32_t>(zx::clock::Now()); }
 
@@ -226,6 +227,11 @@ void Library::Log(const std::string& text) const {
   const std::filesystem::path file = LogFile();
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
+  if (std::filesystem::file_size(file, ec) > kLogRotateBytes && !ec) {
+    std::filesystem::path old = file;
+    old += ".1";
+    std::filesystem::rename(file, old, ec);
+  }
   const std::string line = "t=" + std::to_string(zx::clock::Now()) + " pid=" + std::to_string(::getpid()) + " " +
                            text + "\n";
   // One write per line with O_APPEND: lines of several processes never interleave.

@@ -23,6 +23,10 @@
 #include "win32/message.h"
 #include "win32/sync.h"
 
+namespace zx::sim {
+extern const char* const kDefaultScenarioText;
+}
+
 namespace {
 
 constexpr const char* kScenario = R"(
@@ -390,6 +394,18 @@ TEST_F(SupplicantTest, SuccessFollowsTheAssociationAndAStoppedSessionDecidesNoth
   RunFor(2000);
   EXPECT_FALSE(PortAuthorised());
   EXPECT_FALSE(Connected());
+}
+
+TEST_F(SupplicantTest, DefaultMachineConnectsToCorpWithAlice) {
+  std::filesystem::remove_all(root_);
+  Init(zx::sim::kDefaultScenarioText);
+  OpenCard();
+  AcCertificateBlock ca = Block(zx::supplicant::CertificateHash("corp-root"));
+  Apply("corp", true, [&](AcContext a) {
+    return AcContextConfigPeapCredentialsA(a, "alice", &ca, nullptr, 3, "alice", "s3cret", "radius.corp.example", 1, 1);
+  });
+  RunFor(2000);
+  EXPECT_TRUE(Connected()) << Log();
 }
 
 // ---------------------------------------------------------------------------------------------------
