@@ -263,6 +263,10 @@ void EnsureManager() {
   (void)installed;
 }
 
+// Installed when the program starts, so PostMessage reaches other processes' windows even before this
+// process has a window of its own.
+[[maybe_unused]] const bool g_manager_installed = (EnsureManager(), true);
+
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (IsRemote(hwnd)) return SendRemote(hwnd, msg, wp, lp);
   Window* w = Find(hwnd);  // a window being destroyed still gets messages

@@ -56,9 +56,14 @@ class RemoteTest : public ::testing::Test {
   }
   int WaitChild() {
     int status = 0;
-    ::waitpid(child_, &status, 0);
-    child_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    for (int i = 0; i < 1000; ++i) {
+      if (::waitpid(child_, &status, WNOHANG) == child_) {
+        child_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -2;  // still running: TearDown ends it
   }
   fs::path root_;
   pid_t child_ = 0;
