@@ -302,6 +302,8 @@ int WINAPI AcContextRelease(AcContext context) {
   library.FollowMachine();
   const std::string described = library.Describe(context);
   const bool released = context && library.Release(context);
+  // With its last global context the program has closed the library: its sessions end with it.
+  if (library.Live(zx::supplicant::kGlobal) == 0) library.Sessions().clear();
   library.UpdateTimer();
   library.Log("AcContextRelease(" + described + ") -> " + (released ? "1" : context ? "0 double release" : "0"));
   return released ? 1 : 0;

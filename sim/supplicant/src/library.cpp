@@ -110,9 +110,11 @@ void Library::UpdateTimer() {
   bool needed = !sessions_.empty();
   for (const auto& [id, object] : contexts_)
     if (object->kind == kGlobal && static_cast<const GlobalObject&>(*object).event) needed = true;
+  // A windowless timer belongs to the thread that set it: only that thread changes it.
   if (needed && !timer_) {
     timer_ = SetTimer(nullptr, 0, kPumpPeriodMs, &PumpTimer);
-  } else if (!needed && timer_) {
+    timer_thread_ = GetCurrentThreadId();
+  } else if (!needed && timer_ && timer_thread_ == GetCurrentThreadId()) {
     KillTimer(nullptr, timer_);
     timer_ = 0;
   }
@@ -219,6 +221,7 @@ void Library::PumpLocked() {
       auto& global = static_cast<GlobalObject&>(*object);
       if (global.event && RefreshAdapters(global)) Signal(global.event);
     }
+  UpdateTimer();
 }
 
 std::filesystem::path Library::LogFile() const { return zx::machine::Root() / "log" / "supplicant.log"; }

@@ -123,6 +123,7 @@ class Library {
   std::optional<scenario::Scenario> scenario_;
   std::filesystem::file_time_type scenario_time_{};
   UINT_PTR timer_ = 0;
+  DWORD timer_thread_ = 0;
 };
 
 std::string MacText(const Mac& mac);

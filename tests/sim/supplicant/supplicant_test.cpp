@@ -394,6 +394,15 @@ TEST_F(SupplicantTest, SuccessFollowsTheAssociationAndAStoppedSessionDecidesNoth
   RunFor(2000);
   EXPECT_FALSE(PortAuthorised());
   EXPECT_FALSE(Connected());
+
+  // Closing the library (its last global context) ends the session too.
+  Take(AcAdapterAuthenticate(adapter_, 0));
+  EXPECT_EQ(AcContextRelease(global_), 1);
+  global_ = nullptr;
+  SetWord(OID_802_11_INFRASTRUCTURE_MODE, Ndis802_11Infrastructure);
+  SetSsid("corp");
+  RunFor(2000);
+  EXPECT_FALSE(PortAuthorised());
 }
 
 TEST_F(SupplicantTest, DefaultMachineConnectsToCorpWithAlice) {
