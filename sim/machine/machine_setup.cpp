@@ -14,6 +14,8 @@
 #include "win32/registry.h"
 #include "win32/setupapi.h"
 #include "sim/adapter/setup.h"
+#include "sim/certs/setup.h"
+#include "sim/wzc.h"
 
 namespace zx::sim {
 namespace {
@@ -498,6 +500,8 @@ void InitMachine(const std::filesystem::path& root, const std::string& text, con
   // taking the scenario `s` as the machine now has it (settings, devices and registry are written).
   // ----------------------------------------------------------------------------------------------------
   ::sim::adapter::SetUpMachine(s);
+  wzc::SetUp(s);
+  ::sim::certs::SetUpMachine(s);
 }
 
 }  // namespace zx::sim

@@ -14,6 +14,7 @@
 #include "sim/adapter/zxsim.h"
 #include "sim/machine_setup.h"
 #include "sim/scenario.h"
+#include "sim/wzc.h"
 #include "win32/machine.h"
 #include "win32/paths.h"
 #include "win32/registry.h"
@@ -38,6 +39,7 @@ constexpr const char* kUsage =
     "  unplug|replug|disable|enable|restart ADAPTER\n"
     "                                       change an adapter's device (scenario id or instance id)\n"
     "  os NAME | admin yes|no               change the Windows version or the user's rights\n"
+    "  wzc start|stop|absent|present|show   the Zero Configuration service\n"
     "  check FILE                           validate a scenario file\n";
 
 struct UsageError {
@@ -208,6 +210,7 @@ int Dispatch(const std::vector<std::string>& words) {
     return 0;
   }
   if (cmd == "reg") return Reg(args);
+  if (cmd == "wzc") return zx::sim::wzc::Command(args, std::cout);
   if (int rc = 0; sim::adapter::RunZxsimCommand(cmd, args, std::cout, &rc)) return rc;
   if (cmd == "unplug" || cmd == "replug" || cmd == "disable" || cmd == "enable" || cmd == "restart")
     return Device(cmd, args);
