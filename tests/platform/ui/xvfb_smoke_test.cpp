@@ -1,0 +1,132 @@
+// A dialog shown through the X11 presenter on a private X server, its button pressed with real X input,
+// and the server's own screenshot compared with what the window manager composed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "win32/kernel.h"
+#include "win32/machine.h"
+#include "win32/user.h"
+#include "zx/present/presenter.h"
+#include "zx/present/xvfb.h"
+#include "zx/ui/dialogs.h"
+#include "zx/ui/screen.h"
+
+namespace {
+
+constexpr int kApply = 200;
+constexpr int kLabel = 100;
+constexpr int kWidth = 640, kHeight = 480;
+
+const char* const kItems[] = {"Argentina - (1-11)", "Australia -  (1-13)", "United States of America - (1-11)"};
+const zx::rc::DialogControl kControls[] = {
+    {-1, "Button", "Select Country", 0, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, 15, 13, 202, 65, 0, nullptr, 0},
+    {kLabel, "Static", "Select your location country now:", 0, WS_CHILD | WS_VISIBLE, 0, 0, 32, 31, 160, 12, 0,
+     nullptr, 0},
+    {1000, "ComboBox", "", 0, WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 0, 31, 50, 172, 109,
+     ZX_CB_ADDSTRING, kItems, 3},
+    {kApply, "Button", "Apply", 0, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 89, 84, 50, 14, 0, nullptr, 0},
+};
+const zx::rc::DialogTemplate kDialog = {{102, nullptr}, 1033, false, WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT,
+                                        0, 0, 20, 20, 231, 105, "Country Channel Select", {0, nullptr}, "", 8,
+                                        "MS Sans Serif", 0, false, 0, kControls, std::size(kControls)};
+
+int g_clicks = 0;
+
+INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+  if (msg == WM_INITDIALOG) {
+    SendDlgItemMessageA(dlg, 1000, CB_SETCURSEL, 2, 0);
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && LOWORD(wp) == kApply && HIWORD(wp) == BN_CLICKED) {
+    ++g_clicks;
+    SetDlgItemTextA(dlg, kLabel, "Applied with the mouse");
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// Runs this thread's messages on the real clock until `done` holds or five seconds pass.
+template <class F>
+bool RunUntil(HWND dlg, F done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (IsDialogMessageA(dlg, &msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+TEST(XvfbSmoke, ADialogClickedWithRealXInputAndPhotographedFromTheServer) {
+  if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter";
+  std::string missing;
+  if (!zx::present::testing::XvfbAvailable(&missing)) GTEST_SKIP() << missing << " not installed";
+  const auto root = std::filesystem::temp_directory_path() / ("zx-ui-xvfb-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  zx::machine::UseRoot(root);
+  zx::clock::UseReal();
+  zx::present::testing::XvfbSession x(kWidth, kHeight);
+  ASSERT_TRUE(x.Running()) << x.Error();
+  zx::ui::screen::SetSize(kWidth, kHeight);
+  std::string error;
+  auto presenter = zx::present::OpenX11(kWidth, kHeight, "zx screen", &error);
+  ASSERT_TRUE(presenter) << error;
+  const unsigned long xwindow = presenter->NativeWindow();
+  zx::ui::screen::AttachPresenter(std::move(presenter));
+
+  HWND dlg = zx::ui::CreateDialogFromTemplate(nullptr, kDialog, nullptr, Proc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOWNORMAL);
+  const auto frames = [] { return zx::ui::screen::CurrentPresenter()->Frames(); };
+  ASSERT_TRUE(RunUntil(dlg, [&] { return frames() > 0; }));
+
+  RECT r{};
+  GetWindowRect(GetDlgItem(dlg, kApply), &r);
+  ASSERT_TRUE(x.Click(xwindow, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  ASSERT_TRUE(RunUntil(dlg, [] { return g_clicks == 1; })) << "the click did not arrive";
+  // The repaint after the click is presented by the same round of messages; give the server a moment.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  zx::gdi::Surface shot;
+  ASSERT_TRUE(x.Screenshot(xwindow, &shot));
+  ASSERT_EQ(shot.Width(), kWidth);
+  ASSERT_EQ(shot.Height(), kHeight);
+  ASSERT_TRUE(zx::gdi::WritePng(shot, std::filesystem::current_path() / "ui_xvfb_smoke.png", &error)) << error;
+  // What the server shows is what the window manager composed: the dialog with its caption, texts,
+  // combo box and buttons.
+  const zx::gdi::Surface& composed = zx::ui::screen::Compose();
+  int same = 0, inside = 0;
+  RECT dr{};
+  GetWindowRect(dlg, &dr);
+  for (int py = dr.top; py < dr.bottom; ++py)
+    for (int px = dr.left; px < dr.right; ++px) {
+      ++inside;
+      same += shot.At(px, py) == composed.At(px, py);
+    }
+  EXPECT_GT(same, inside * 99 / 100);
+  // The caption bar is there, and the label's new text was drawn (dark pixels on its line).
+  EXPECT_EQ(shot.At(dr.left + 10, dr.top + 10), zx::gdi::PixelFromColor(GetSysColor(COLOR_ACTIVECAPTION)));
+  RECT lr{};
+  GetWindowRect(GetDlgItem(dlg, kLabel), &lr);
+  int dark = 0;
+  for (int py = lr.top; py < lr.bottom; ++py)
+    for (int px = lr.left; px < lr.right; ++px) {
+      const zx::gdi::Pixel p = shot.At(px, py);
+      dark += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 300;
+    }
+  EXPECT_GT(dark, 20);
+  DestroyWindow(dlg);
+  zx::ui::screen::AttachPresenter(nullptr);
+  std::filesystem::remove_all(root);
+}
+
+}  // namespace
