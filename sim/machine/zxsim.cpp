@@ -15,6 +15,8 @@
 #include "sim/machine_setup.h"
 #include "sim/scenario.h"
 #include "sim/wzc.h"
+#include "win32/message.h"
+#include "zx/ui/machine_windows.h"
 #include "win32/machine.h"
 #include "win32/paths.h"
 #include "win32/registry.h"
@@ -179,6 +181,19 @@ int Setting(const std::string& op, const std::vector<std::string>& args) {
   return 0;
 }
 
+// The running programs hear of a suspend or a resume as the system tells them: WM_POWERBROADCAST to every
+// top-level window. A resume is announced as the automatic one, then (on the NT family after it) the one a
+// user's action brings; the 9x family sends only the latter.
+void TellProgramsOfPower(bool resume) {
+  std::vector<WPARAM> events;
+  if (!resume) events = {PBT_APMSUSPEND};
+  else if (zx::machine::CurrentOs().NtFamily()) events = {PBT_APMRESUMEAUTOMATIC, PBT_APMRESUMESUSPEND};
+  else events = {PBT_APMRESUMESUSPEND};
+  int reached = 0;
+  for (WPARAM event : events) reached = zx::ui::machine::BroadcastPower(event);
+  std::cout << "WM_POWERBROADCAST sent to " << reached << " window(s)\n";
+}
+
 int Dispatch(const std::vector<std::string>& words) {
   if (words.empty()) Usage("a command is missing");
   const std::string& cmd = words[0];
@@ -211,7 +226,10 @@ int Dispatch(const std::vector<std::string>& words) {
   }
   if (cmd == "reg") return Reg(args);
   if (cmd == "wzc") return zx::sim::wzc::Command(args, std::cout);
-  if (int rc = 0; sim::adapter::RunZxsimCommand(cmd, args, std::cout, &rc)) return rc;
+  if (int rc = 0; sim::adapter::RunZxsimCommand(cmd, args, std::cout, &rc)) {
+    if (rc == 0 && (cmd == "suspend" || cmd == "resume")) TellProgramsOfPower(cmd == "resume");
+    return rc;
+  }
   if (cmd == "unplug" || cmd == "replug" || cmd == "disable" || cmd == "enable" || cmd == "restart")
     return Device(cmd, args);
   if (cmd == "os" || cmd == "admin") return Setting(cmd, args);

@@ -1,5 +1,8 @@
 // zxsim end to end: the built executable, run as a person or a script runs it.
 #include <gtest/gtest.h>
+#include <iterator>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,3 +172,44 @@ TEST_F(ZxsimTest, BadUseIsRefusedClearly) {
 }
 
 }  // namespace
+
+// A resume or suspend made through zxsim reaches the running programs' top-level windows as the system's
+// power broadcast: automatic resume first, then the user's on the NT family; only the latter on 9x.
+TEST_F(ZxsimTest, PowerEventsReachTheWindowsOfRunningPrograms) {
+  struct Case {
+    const char* os;
+    const char* command;
+    const char* heard;
+  } cases[] = {
+      {"xp", "resume", "power 18\npower 7\n"},
+      {"98se", "resume", "power 7\n"},
+      {"xp", "suspend", "power 4\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.os) + " " + c.command);
+    std::filesystem::remove_all(machine_);
+    ASSERT_EQ(Zxsim(std::string("init --os ") + c.os).code, 0);
+    std::string helper = (std::filesystem::path(ZX_ZXSIM).parent_path() / "ui_remote_window_helper").string();
+    std::string title = "Power listener";
+    char* argv[] = {helper.data(), title.data(), nullptr};
+    std::string env_root = "ZX_MACHINE=" + machine_.string();
+    char* envp[] = {env_root.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, helper.c_str(), nullptr, nullptr, argv, envp), 0);
+    for (int i = 0; i < 1000 && !std::filesystem::exists(machine_ / "helper.ready"); ++i) ::usleep(10000);
+    ASSERT_TRUE(std::filesystem::exists(machine_ / "helper.ready"));
+
+    Result r = Zxsim(c.command);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("WM_POWERBROADCAST sent to 1 window(s)"), std::string::npos) << r.out;
+    std::string heard;
+    for (int i = 0; i < 500 && heard != c.heard; ++i) {
+      ::usleep(10000);
+      std::ifstream in(machine_ / "helper.log");
+      heard.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(heard, c.heard);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+}
