@@ -1,6 +1,5 @@
 // zxsim end to end: the built executable, run as a person or a script runs it.
 #include <gtest/gtest.h>
-#include <iterator>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -206,7 +205,9 @@ TEST_F(ZxsimTest, PowerEventsReachTheWindowsOfRunningPrograms) {
     for (int i = 0; i < 500 && heard != c.heard; ++i) {
       ::usleep(10000);
       std::ifstream in(machine_ / "helper.log");
-      heard.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      std::ostringstream text;
+      text << in.rdbuf();
+      heard = text.str();
     }
     EXPECT_EQ(heard, c.heard);
     ::kill(child, SIGKILL);
