@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include <string>
+#include <afxstr.h>
 
 #define CONFIG8021X_CERT_DATA_SIZE 152  // room for a certificate hash; a SHA-1 hash uses 20 bytes
 
@@ -39,14 +39,14 @@ class Config8021x {
 
   int AuthenProtocol;
   int TunnelProtocol;
-  std::string ID;
-  std::string Password;
-  std::string TunnelID;
-  std::string TunnelPassword;
+  CString ID;
+  CString Password;
+  CString TunnelID;
+  CString TunnelPassword;
   BOOL UseClientCert;
   BOOL UseServerCert;
   BOOL IntermediateCert;
-  std::string ServerName;
+  CString ServerName;
   int NameRule;
   int ServerCertLen;  // 0: any trusted root
   BYTE ServerCertData[CONFIG8021X_CERT_DATA_SIZE];

@@ -32,11 +32,11 @@ TEST(Config8021x, StartsAsPeapWithMsChapV2AndNothingElse) {
   const Config8021x record;
   EXPECT_EQ(record.AuthenProtocol, EAP_METHOD_PEAP);
   EXPECT_EQ(record.TunnelProtocol, TUNNEL_PROTOCOL_MSCHAPV2);
-  EXPECT_TRUE(record.ID.empty());
-  EXPECT_TRUE(record.Password.empty());
-  EXPECT_TRUE(record.TunnelID.empty());
-  EXPECT_TRUE(record.TunnelPassword.empty());
-  EXPECT_TRUE(record.ServerName.empty());
+  EXPECT_TRUE(record.ID.IsEmpty());
+  EXPECT_TRUE(record.Password.IsEmpty());
+  EXPECT_TRUE(record.TunnelID.IsEmpty());
+  EXPECT_TRUE(record.TunnelPassword.IsEmpty());
+  EXPECT_TRUE(record.ServerName.IsEmpty());
   EXPECT_EQ(record.UseClientCert, FALSE);
   EXPECT_EQ(record.UseServerCert, FALSE);
   EXPECT_EQ(record.IntermediateCert, FALSE);
@@ -89,7 +89,7 @@ TEST(Config8021x, CopiesAreIndependentAndSelfAssignmentKeepsTheRecord) {
   copy = original;
   copy.TunnelPassword = "changed";
   copy.ServerCertData[0] = 0;
-  EXPECT_EQ(original.TunnelPassword, "inner secret");
+  EXPECT_STREQ(original.TunnelPassword, "inner secret");
   EXPECT_EQ(original.ServerCertData[0], 1);
 
   Config8021x& alias = original;
