@@ -10,6 +10,7 @@
 
 #include "win32/errors.h"
 #include "win32/handles.h"
+#include "win32/access.h"
 #include "win32/types.h"
 
 #ifndef ERROR_TOO_MANY_OPEN_FILES
@@ -40,10 +41,6 @@
 #define ERROR_FILENAME_EXCED_RANGE 206L
 #endif
 
-#define GENERIC_READ 0x80000000u
-#define GENERIC_WRITE 0x40000000u
-#define GENERIC_EXECUTE 0x20000000u
-#define GENERIC_ALL 0x10000000u
 
 #define FILE_SHARE_READ 0x00000001u
 #define FILE_SHARE_WRITE 0x00000002u
@@ -74,9 +71,7 @@
 #define FILE_CURRENT 1u
 #define FILE_END 2u
 
-// OVERLAPPED is shared with the device calls (DeviceIoControl); whoever comes first defines it.
-#ifndef ZX_OVERLAPPED_DEFINED
-#define ZX_OVERLAPPED_DEFINED
+// OVERLAPPED, also what the device calls (DeviceIoControl) take.
 struct OVERLAPPED {
   ULONG_PTR Internal;
   ULONG_PTR InternalHigh;
@@ -90,7 +85,6 @@ struct OVERLAPPED {
   HANDLE hEvent;
 };
 typedef OVERLAPPED* LPOVERLAPPED;
-#endif
 
 enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0, GetFileExMaxInfoLevel = 1 };
 

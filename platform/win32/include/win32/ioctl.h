@@ -9,25 +9,9 @@
 
 #include "win32/handles.h"
 #include "win32/ndis.h"
+#include "win32/files.h"  // OVERLAPPED
 #include "win32/types.h"
 
-// OVERLAPPED is shared with the file calls (ReadFile, WriteFile); whoever comes first defines it.
-#ifndef ZX_OVERLAPPED_DEFINED
-#define ZX_OVERLAPPED_DEFINED
-struct OVERLAPPED {
-  ULONG_PTR Internal;
-  ULONG_PTR InternalHigh;
-  union {
-    struct {
-      DWORD Offset;
-      DWORD OffsetHigh;
-    } s;
-    PVOID Pointer;
-  } u;
-  HANDLE hEvent;
-};
-typedef OVERLAPPED* LPOVERLAPPED;
-#endif
 
 BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize,
                             LPVOID lpOutBuffer, DWORD nOutBufferSize, LPDWORD lpBytesReturned,

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "win32/handles.h"
+#include "win32/access.h"
 #include "win32/types.h"
 
 #define WAIT_OBJECT_0 0x00000000u
@@ -18,7 +19,6 @@
 #define WAIT_TIMEOUT 0x00000102u
 #define WAIT_FAILED 0xFFFFFFFFu
 
-#define SYNCHRONIZE 0x00100000u
 #define MUTANT_QUERY_STATE 0x0001u
 #define MUTEX_MODIFY_STATE 0x0001u
 #define MUTEX_ALL_ACCESS 0x001F0001u
