@@ -40,11 +40,14 @@ struct Font : GdiObject {
 struct Bitmap : GdiObject {
   explicit Bitmap(Surface s) : GdiObject(OBJ_BITMAP), surface(std::move(s)) {}
   Surface surface;
+  std::string file_name;  // the file LoadImageA read it from; "" when none
 };
 
 struct Icon : GdiObject {
   explicit Icon(IconImage i) : GdiObject(0) , image(std::move(i)) {}
   IconImage image;
+  int resource_id = 0;    // the module's icon resource it was loaded from; 0 when none or named
+  std::string file_name;  // the file it was loaded from; "" when none
 };
 
 struct DcState {

@@ -261,9 +261,33 @@ const IconImage* ImageOf(HICON icon) {
   return i ? &i->image : nullptr;
 }
 
+HICON CreateSharedIcon(const IconImage& image, int resource_id) {
+  HICON handle = CreateIconFromImage(image);
+  if (auto icon = LookupAs<Icon>(handle)) {
+    icon->stock = true;
+    icon->resource_id = resource_id;
+  }
+  return handle;
+}
+
+int IconResourceId(HICON icon) {
+  auto i = LookupAs<Icon>(icon);
+  return i ? i->resource_id : 0;
+}
+
+std::string LoadedFileName(HGDIOBJ object) {
+  auto o = LookupObject(object);
+  if (auto b = std::dynamic_pointer_cast<Bitmap>(o)) return b->file_name;
+  if (auto i = std::dynamic_pointer_cast<Icon>(o)) return i->file_name;
+  return {};
+}
+
 std::size_t LiveObjectCount() {
   std::lock_guard lock(Lock());
-  return TheTable().objects.size();
+  std::size_t n = 0;
+  for (const auto& [value, object] : TheTable().objects)
+    if (!object->stock) ++n;
+  return n;
 }
 
 }  // namespace zx::gdi
@@ -432,7 +456,9 @@ BOOL WINAPI DeleteDC(HDC hdc) {
 
 BOOL WINAPI DestroyIcon(HICON hIcon) {
   std::lock_guard lock(Lock());
-  if (!LookupAs<Icon>(hIcon)) return FALSE;
+  auto icon = LookupAs<Icon>(hIcon);
+  if (!icon) return FALSE;
+  if (icon->stock) return TRUE;  // shared icons live as long as their module
   TheTable().objects.erase(reinterpret_cast<std::uintptr_t>(hIcon));
   return TRUE;
 }

@@ -327,6 +327,11 @@ BOOL WINAPI MessageBeep(UINT type) {
   return TRUE;
 }
 
+BOOL WINAPI WinHelpA(HWND, LPCSTR help, UINT command, ULONG_PTR data) {
+  RecordEvent("winhelp", std::string(help ? help : "") + "|" + std::to_string(command) + "|" + std::to_string(data));
+  return TRUE;
+}
+
 // ----- characters (UTF-8: a byte of a multi-byte sequence counts as a letter) -----
 
 BOOL WINAPI IsCharAlphaA(CHAR ch) {

@@ -479,7 +479,7 @@ void Driver::DismissMenu() { Key(VK_ESCAPE); }
 std::vector<TrayIconInfo> Driver::TrayIcons() const {
   std::vector<TrayIconInfo> out;
   for (const detail::TrayIcon& t : detail::TrayIcons())
-    out.push_back(TrayIconInfo{t.hwnd, t.id, t.callback, t.icon, t.tip});
+    out.push_back(TrayIconInfo{t.hwnd, t.id, t.callback, t.icon, zx::gdi::IconResourceId(t.icon), t.tip});
   return out;
 }
 

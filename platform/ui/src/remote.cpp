@@ -347,7 +347,8 @@ void RecordTopLevelWindows() {
 void RecordTray() {
   std::string text;
   for (const TrayIcon& t : TrayIcons())
-    text += Hex(t.hwnd) + "\t" + std::to_string(t.id) + "\t" + std::to_string(t.callback) + "\t" + Escape(t.tip) + "\n";
+    text += Hex(t.hwnd) + "\t" + std::to_string(t.id) + "\t" + std::to_string(t.callback) + "\t" +
+            std::to_string(zx::gdi::IconResourceId(t.icon)) + "\t" + Escape(t.tip) + "\n";
   std::call_once(g_cleanup_once, [] { std::atexit(Cleanup); });
   WriteAtomically(WindowsDir() / (std::to_string(::getpid()) + ".tray"), text);
 }
@@ -399,12 +400,13 @@ std::vector<WindowRecord> Windows() {
 std::vector<TrayRecord> TrayIcons() {
   std::vector<TrayRecord> out;
   ForEachRecordFile(".tray", [&](std::uint32_t pid, const std::string& line) {
-    std::vector<std::string> f = Split(line, 4);
-    if (f.size() != 4) return;
+    std::vector<std::string> f = Split(line, 5);
+    if (f.size() != 5) return;
     HWND h = FromHex(f[0]);
     if (!h) return;
     try {
-      out.push_back(TrayRecord{pid, h, static_cast<UINT>(std::stoul(f[1])), static_cast<UINT>(std::stoul(f[2])), Unescape(f[3])});
+      out.push_back(TrayRecord{pid, h, static_cast<UINT>(std::stoul(f[1])), static_cast<UINT>(std::stoul(f[2])),
+                               std::stoi(f[3]), Unescape(f[4])});
     } catch (...) {
     }
   });

@@ -1081,6 +1081,25 @@ HWND WINAPI GetTopWindow(HWND hwnd) {
   return GetWindow(hwnd, GW_CHILD);
 }
 
+namespace {
+bool OwnedBy(HWND popup, HWND owner) {
+  for (Window* w = Find(popup); w && w->owner; w = Find(w->owner))
+    if (w->owner == owner) return true;
+  return false;
+}
+}  // namespace
+
+HWND WINAPI GetLastActivePopup(HWND hwnd) {
+  if (!Find(hwnd)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
+  Desk& desk = TheDesk();
+  if (desk.active == hwnd || OwnedBy(desk.active, hwnd)) return desk.active;
+  for (HWND top : desk.top_levels) {
+    Window* w = FindLive(top);
+    if (w && w->Visible() && OwnedBy(top, hwnd)) return top;
+  }
+  return hwnd;
+}
+
 HWND WINAPI GetAncestor(HWND hwnd, UINT flags) {
   Window* w = Find(hwnd);
   if (!w) return nullptr;

@@ -59,6 +59,8 @@ int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBuf
 
 // An icon resource of the module as an icon object (the image nearest to the system icon size,
 // 32 x 32). Implemented with the drawing layer's icon objects; NULL with ERROR_RESOURCE_NAME_NOT_FOUND.
+// The handle is shared: every call for one resource (in one language) returns the same handle, which
+// DestroyIcon does not destroy; zx::gdi::IconResourceId tells the resource number it came from.
 HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
 
 namespace zx::rc {

@@ -389,6 +389,10 @@ HWND WINAPI GetParent(HWND hWnd);  // a child's parent, else a popup's owner
 HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent);
 HWND WINAPI GetWindow(HWND hWnd, UINT uCmd);
 HWND WINAPI GetTopWindow(HWND hWnd);
+// The window among hWnd and the top-level windows it owns (directly or through other owned windows)
+// that was active last: the active window when it is one of them, else the front-most visible one
+// they own, else hWnd itself. NULL for a handle that is no window.
+HWND WINAPI GetLastActivePopup(HWND hWnd);
 HWND WINAPI GetAncestor(HWND hwnd, UINT gaFlags);
 HWND WINAPI GetDesktopWindow();
 BOOL WINAPI EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam);  // this process's top-level windows
@@ -508,6 +512,10 @@ HCURSOR WINAPI SetCursor(HCURSOR hCursor);
 // Records the beep (zx/ui/test_driver.h reads the log); no sound.
 BOOL WINAPI MessageBeep(UINT uType);
 
+// Character classes of the ANSI code page, which is UTF-8 here: ASCII letters (and digits, for
+// IsCharAlphaNumericA) as in the C locale, and every byte of 0x80 and above - a byte of a multi-byte
+// sequence - counts as a letter, so text in any script passes where letters do; controls, blanks and
+// punctuation are neither.
 BOOL WINAPI IsCharAlphaA(CHAR ch);
 BOOL WINAPI IsCharAlphaNumericA(CHAR ch);
 BOOL WINAPI IsCharUpperA(CHAR ch);
@@ -515,6 +523,24 @@ BOOL WINAPI IsCharLowerA(CHAR ch);
 LPSTR WINAPI CharUpperA(LPSTR lpsz);
 LPSTR WINAPI CharLowerA(LPSTR lpsz);
 LPSTR WINAPI CharNextA(LPCSTR lpsz);
+
+// ----- help -----
+
+#ifndef HELP_CONTEXT
+#define HELP_CONTEXT 0x0001u
+#define HELP_QUIT 0x0002u
+#define HELP_INDEX 0x0003u
+#define HELP_FINDER 0x000Bu
+#endif
+#ifndef HELP_CONTENTS
+#define HELP_CONTENTS 0x0003u
+#define HELP_HELPONHELP 0x0004u
+#define HELP_KEY 0x0101u
+#endif
+// There is no help viewer: the call is recorded (zx/ui/test_driver.h, kind "winhelp", detail
+// "file|command|data" with the numbers in decimal) and succeeds.
+BOOL WINAPI WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData);
+#define WinHelp WinHelpA
 
 // ----- hooks (the class library attaches its objects at creation and filters modal loops) -----
 

@@ -117,6 +117,15 @@ HICON CreateIconFromImage(const IconImage& image);
 // Parses `bytes` and makes an icon of the image nearest cx x cy; NULL when the file is bad.
 HICON CreateIconFromIco(std::span<const unsigned char> bytes, int cx, int cy);
 const IconImage* ImageOf(HICON icon);
+// A shared icon (as LoadIconA hands out): DestroyIcon leaves it alive and answers TRUE, and it is not
+// counted by LiveObjectCount. `resource_id` names the icon resource it came from (0: a named one).
+HICON CreateSharedIcon(const IconImage& image, int resource_id);
+// The icon resource number an icon was loaded from (LoadIconA, LoadImageA from resources); 0 for any
+// other icon and for handles that are not icons.
+int IconResourceId(HICON icon);
+// The file an icon or bitmap was loaded from by LoadImageA (LR_LOADFROMFILE), as the caller named it;
+// "" for other objects.
+std::string LoadedFileName(HGDIOBJ object);
 
 // ----- fonts -----
 

@@ -4,7 +4,8 @@
 // notification-area icons in <root>/windows/<pid>.tray (text, one record a line, rewritten whole on each
 // change; removed when the process ends, and ignored once their process is gone):
 //   <pid>.windows   hwnd(hex) TAB visible(0/1) TAB class TAB title
-//   <pid>.tray      hwnd(hex) TAB id TAB callback message TAB tip
+//   <pid>.tray      hwnd(hex) TAB id TAB callback message TAB icon resource id TAB tip
+// (the icon resource id is the number of the module's icon that LoadIconA gave; 0 for other icons).
 // Texts are escaped: backslash as \\, tab as \t, line break as \n.
 //
 // Each such process also has an inbox, a Unix datagram socket <root>/inbox/<pid>.sock (an abstract
@@ -36,6 +37,7 @@ struct TrayRecord {
   HWND hwnd = nullptr;
   UINT id = 0;
   UINT callback = 0;
+  int icon_id = 0;  // the icon's resource number (LoadIconA), 0 when none or not from a resource
   std::string tip;
 };
 

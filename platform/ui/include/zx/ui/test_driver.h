@@ -44,6 +44,7 @@ struct TrayIconInfo {
   UINT id = 0;
   UINT callback = 0;
   HICON icon = nullptr;
+  int icon_id = 0;  // the icon's resource number (LoadIconA), 0 when none or not from a resource
   std::string tip;
 };
 
