@@ -222,3 +222,28 @@ int ListStoreCertificates(std::vector<std::string>* pNames, std::vector<std::str
   CertCloseStore(hStore, 0);
   return static_cast<int>(pNames->size());
 }
+
+namespace {
+
+// The hash of the single certificate FindCertificateByName finds, copied into the block.
+BOOL CopyHashByName(LPCSTR pszName, LPCSTR pszIssuer, BOOL bRoot, CertHashBlock* pBlock) {
+  if (!pBlock) return FALSE;
+  CertInfo* pInfo = FindCertificateByName(pszName, pszIssuer, bRoot, FALSE);
+  if (!pInfo) return FALSE;
+  DWORD length = pInfo->HashLength > 0 ? static_cast<DWORD>(pInfo->HashLength) : 0;
+  if (length > sizeof(pBlock->Data)) length = sizeof(pBlock->Data);
+  pBlock->Length = length;
+  if (length > 0) std::memcpy(pBlock->Data, pInfo->Hash, length);
+  FreeCertInfo(pInfo);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL GetCertificateHashesByName(LPCSTR pszClientName, LPCSTR pszClientIssuer, LPCSTR pszCaName,
+                                CertHashBlock* pClientCert, CertHashBlock* pServerCert) {
+  BOOL found = TRUE;
+  if (pszClientName && !CopyHashByName(pszClientName, pszClientIssuer, FALSE, pClientCert)) found = FALSE;
+  if (pszCaName && !CopyHashByName(pszCaName, NULL, TRUE, pServerCert)) found = FALSE;
+  return found;
+}

@@ -47,3 +47,10 @@ CertInfo* FindCertificateByName(LPCSTR pszName, LPCSTR pszIssuer, BOOL bRoot, BO
 // Appends every certificate of the store: its subject name (or friendly name, or "") to pNames and its
 // hash as hexadecimal text to pHashes. Returns the entries of pNames; 0 when a list is missing.
 int ListStoreCertificates(std::vector<std::string>* pNames, std::vector<std::string>* pHashes, LPCSTR pszStore);
+// The hashes of a client certificate found by name (and issuer, when given) in "MY" and of a CA
+// certificate found by name in "ROOT", each through FindCertificateByName, copied into the client and
+// server certificate blocks (the 802.1X glue passes those of its supplicant credentials). A name that is
+// NULL requests nothing and leaves its block as it was, as does a certificate that is not found. TRUE when
+// every requested certificate was found.
+BOOL GetCertificateHashesByName(LPCSTR pszClientName, LPCSTR pszClientIssuer, LPCSTR pszCaName,
+                                CertHashBlock* pClientCert, CertHashBlock* pServerCert);

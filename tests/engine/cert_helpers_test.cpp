@@ -205,6 +205,35 @@ TEST_F(CertHelpers, ToolRoutinesFindByNameAndListHashes) {
   EXPECT_EQ(hashes[1], hashes[2]);
   EXPECT_EQ(hashes[0].size(), 40u);
   EXPECT_EQ(ListStoreCertificates(nullptr, &hashes, "MY"), 0);
+
+  // Hashes by name into the credentials' certificate blocks: bob's from "MY", the root's from "ROOT".
+  std::vector<std::string> rootNames, rootHashes;
+  ASSERT_EQ(ListStoreCertificates(&rootNames, &rootHashes, "ROOT"), 1);
+  auto hex = [](const CertHashBlock& b) {
+    std::string text;
+    char digits[3];
+    for (DWORD i = 0; i < b.Length && i < sizeof b.Data; ++i) {
+      std::snprintf(digits, sizeof digits, "%02X", b.Data[i]);
+      text += digits;
+    }
+    return text;
+  };
+  CertHashBlock client{}, server{};
+  EXPECT_TRUE(GetCertificateHashesByName("bob", "Test Root CA", "Test Root CA", &client, &server));
+  EXPECT_EQ(client.Length, 20u);
+  EXPECT_EQ(hex(client), hashes[3]);
+  EXPECT_EQ(hex(server), rootHashes[0]);
+  CertHashBlock untouched{};
+  untouched.Length = 7;
+  client = untouched;
+  server = untouched;
+  EXPECT_FALSE(GetCertificateHashesByName("twin", nullptr, "Test Root CA", &client, &server));  // no private key
+  EXPECT_EQ(client.Length, 7u);
+  EXPECT_EQ(hex(server), rootHashes[0]);
+  server = untouched;
+  EXPECT_FALSE(GetCertificateHashesByName(nullptr, nullptr, "bob", &client, &server));  // bob is no root
+  EXPECT_TRUE(GetCertificateHashesByName(nullptr, nullptr, nullptr, &client, &server));  // nothing requested
+  EXPECT_EQ(client.Length + server.Length, 14u);
   EXPECT_EQ(zx::crypto::LiveContexts(), 0u);
 }
 
