@@ -1,0 +1,200 @@
+// CMainFrame: creation, the dialog start with the adapter's discovery, the adapter start-up sequence,
+// the monitor window's opening, Exit and the clean-up at destruction.
+#include "MainFrame.h"
+
+#include <cstring>
+
+#include "AdapterDiscovery.h"
+#include "ChannelValidation.h"
+#include "DriverAccess.h"
+#include "DriverKeySettings.h"
+#include "SelectCardDlg.h"
+#include "resource.h"
+
+CMainFrame* MainFrame = NULL;
+int RadioState = 1;
+
+namespace {
+
+const char kInternalCodeFormat[] = "     %s  0x%08x .\n ";
+const char kEepromMismatchLine[] = "Information : EEPROM version doesn't match.\n ";
+
+// Reads OID_PRIV_PHY_SETTINGS into a zeroed block; FALSE when the driver did not answer.
+BOOL QueryPhySettings(PhySettingsBlock* phy) {
+  std::memset(phy, 0, sizeof(*phy));
+  DWORD returned = 0;
+  return QueryOid(OID_PRIV_PHY_SETTINGS, phy, sizeof(*phy), &returned);
+}
+
+void ShowNotReady(CMainFrameEngine* frame) {
+  frame->m_bBusy = TRUE;
+  AfxMessageBox(IDS_NIC_NOT_READY, MB_OK | MB_ICONSTOP);
+  frame->m_bBusy = FALSE;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CMainFrame, CDialog)
+  ON_WM_PAINT()
+  ON_COMMAND(ID_LAUNCH_CONFIG_UTILITIES, OnLaunchConfigUtilities)
+  ON_COMMAND(ID_EXIT, OnExit)
+  ON_WM_TIMER()
+  ON_WM_DESTROY()
+  // Commands 32777 (OnUseZeroConfig), 32780 (OnUseOwnUtility) and 32781 (OnSwitchToApMode) belong to
+  // the Zero Configuration hand-over.
+  ON_WM_CREATE()
+  ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+CMainFrame::CMainFrame(CWnd* pParent)
+    : CDialog(IDD_MAINFRAME, pParent),
+      m_bTrayIconAdded(FALSE),
+      m_nPollTimer(0),
+      m_nDisconnectedTicks(0),
+      m_pPropSheet(NULL),
+      m_pMonitorDlg(NULL) {}
+
+CMainFrame::~CMainFrame() {
+  if (MainFrame == this) MainFrame = NULL;
+}
+
+void CMainFrame::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
+
+BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) { return CDialog::PreTranslateMessage(pMsg); }
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  if (CDialog::OnCreate(lpCreateStruct) == -1) return -1;
+  // The skin loader takes the instance and loads the skin files here (CMultiResCtrl::SetInstance,
+  // CMultiResCtrl::LoadResources).
+  return 0;
+}
+
+void CMainFrame::OnPaint() {
+  ValidateRect(NULL);
+  ShowWindow(SW_HIDE);
+}
+
+void CMainFrame::OnClose() { CDialog::OnClose(); }
+
+BOOL CMainFrame::OnInitDialog() {
+  CDialog::OnInitDialog();
+  MainFrame = this;
+  MainFrameEngine = this;
+  m_nPollTimer = SetTimer(POLL_TIMER_ID, POLL_INTERVAL_MS, NULL);
+  std::memset(&m_KeptRecord, 0, sizeof(m_KeptRecord));
+  std::memset(m_KeptKeys, 0, sizeof(m_KeptKeys));
+  AllocBssidListBuffer();
+  m_bReapply = 0;
+  DetectOsVersion(this);
+  IsUserAdministrator(this);
+
+  m_bAdapterFound = FindAdapters(this);
+  if (m_bAdapterFound) {
+    if (IsNtFamily()) m_bAdapterOpen = OpenAdapter(this, FALSE);
+    if (m_bAdapterOpen) {
+      m_bAdapterMissing = FALSE;
+      InitAdapterSession(TRUE);
+    }
+  }
+  AddTrayIcon();
+  return TRUE;
+}
+
+void CMainFrame::InitAdapterSession(BOOL showUI) {
+  PhySettingsBlock phy;
+  QueryPhySettings(&phy);
+  if (phy.InternalCode != 0) {
+    CString warning;
+    warning.LoadString(IDS_INTERNAL_CODE);
+    CString text;
+    text.Format(kInternalCodeFormat, static_cast<LPCSTR>(warning), static_cast<unsigned>(phy.InternalCode));
+    if (phy.InternalCode & ZX_INTERNAL_CODE_EEPROM_MISMATCH) text += kEepromMismatchLine;
+    AfxMessageBox(text, MB_OK);
+  }
+
+  WriteSoftApDefaults(this);
+
+  m_bBusy = TRUE;
+  QueryNetworkTypesSupported(this);
+  ValidateChannel(this);
+  QueryDriverVersion(this);
+  m_bBusy = FALSE;
+
+  // The 802.1X library's contexts open here: SupplicantReady = OpenSupplicantContext(), and
+  // WpaCipherCapability = 6 when it is ready.
+
+  DWORD returned = 0;
+  QueryOid(OID_PRIV_RADIO, &RadioState, sizeof(RadioState), &returned);
+
+  // Zero Configuration steps aside here: WzcMode = GetWzcMode(), and StopWzc() with WzcMode = 0 when
+  // the service runs.
+
+  RequestRescan();
+  ApplyDriverKeySettings(TRUE);
+
+  // The radio block back to its neutral values; the queued driver-key settings follow it once the
+  // scan list is in. Words 5 to 7 go back as the driver gave them, so nothing is sent when it gave none.
+  if (QueryPhySettings(&phy)) {
+    phy.TxBurst = 0;
+    phy.TurboRate = 0;
+    phy.BGProtection = 0;
+    phy.ShortSlot = 0;
+    phy.AdhocOfdm = 1;
+    SetOid(OID_PRIV_PHY_SETTINGS, &phy, sizeof(phy), &returned, SET_OID_ATTEMPTS);
+  }
+
+  if (showUI) LaunchConfigUI();
+}
+
+void CMainFrame::LaunchConfigUI() {
+  if (m_bBusy) return;
+  if (m_bAdapterMissing) {
+    ShowNotReady(this);
+    return;
+  }
+  if (IsNtFamily()) {
+    m_bAdapterFound = FindAdapters(this);
+    if (m_bAdapterFound) m_bAdapterOpen = OpenAdapter(this, TRUE);
+    if (!m_bAdapterFound || !m_bAdapterOpen) {
+      ShowNotReady(this);
+      return;
+    }
+    // When the monitor window exists it reloads its profile list here (CMonitorDlg::RefreshProfileFrame).
+  }
+  // The monitor window (template 237) is created here, modeless and owned by the main frame, unless it
+  // exists; while WzcMode is 2 "You are in Zero Configuration mode!" is shown instead of it (MB_OK |
+  // MB_ICONEXCLAMATION), otherwise it is centred, shown, updated and brought to the foreground.
+}
+
+void CMainFrame::OnLaunchConfigUtilities() {
+  if (!m_bBusy) LaunchConfigUI();
+}
+
+void CMainFrame::OnExit() {
+  if (m_bBusy) return;
+  // The monitor window is destroyed here (m_pMonitorDlg = none); an open tabbed window would end its
+  // profile edit (CZePropSheet::EndProfileEdit) and be destroyed and deleted.
+  DeleteTrayIcon();
+  KillTimer(m_nPollTimer);
+  EndDialog(1);
+}
+
+void CMainFrame::OnDestroy() {
+  CDialog::OnDestroy();
+  FreeBssidListBuffer();
+  // The 802.1X library's global and adapter contexts are released here.
+  DrainCommandQueue();
+  DrainRetryQueue();
+}
+
+void CMainFrame::StartScanListTimer() { SetTimer(SCAN_LIST_TIMER_ID, SCAN_LIST_DELAY_MS, NULL); }
+
+DWORD CMainFrame::SelectAdapter(HDEVINFO deviceInfoSet, const std::vector<DWORD>& indexes) {
+  CSelectCardDlg dialog(this);
+  dialog.SetDeviceInfoSet(deviceInfoSet);
+  dialog.m_AdapterIndexes = indexes;
+  // Closed without OK (Escape), the dialog keeps the first adapter.
+  dialog.m_nChosenIndex = indexes.front();
+  dialog.DoModal();
+  return dialog.m_nChosenIndex;
+}

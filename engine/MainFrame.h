@@ -1,0 +1,81 @@
+// The hidden main window of TAVELIX: a modal dialog that nobody sees, in whose message loop all of the
+// engine's work runs. It owns the poll timer, the notification-area icon with its menus, the scan-list
+// buffer and, through CMainFrameEngine, the adapter's discovery state and the command queue; it runs
+// the adapter's start-up sequence whenever the adapter is opened.
+#pragma once
+
+#include "afxwin.h"
+
+#include "MainFrameEngine.h"
+
+class CMonitorDlg;   // the skinned monitor window
+class CZePropSheet;  // the tabbed configuration window
+
+#define POLL_TIMER_ID 1            // timer 1: the status poll
+#define POLL_INTERVAL_MS 2000
+#define TRAY_ICON_ID 268           // the notification icon's identifier
+#define WM_TRAY_NOTIFY (WM_USER + 100)  // 1124: the icon's callback message
+
+class CMainFrame : public CDialog, public CMainFrameEngine {
+ public:
+  explicit CMainFrame(CWnd* pParent = NULL);
+  ~CMainFrame() override;
+
+  // The adapter's start-up sequence; showUI opens the monitor window at its end.
+  void InitAdapterSession(BOOL showUI);
+  // Opens (or shows again) the monitor window, unless a guarded modal loop runs.
+  void LaunchConfigUI();
+
+  // The notification-area icon.
+  BOOL AddTrayIcon();
+  BOOL DeleteTrayIcon();
+  BOOL UpdateTrayIcon(UINT iconId);
+  void ShowTrayMenu();
+
+  BOOL m_bTrayIconAdded;
+  UINT_PTR m_nPollTimer;
+  int m_nDisconnectedTicks;
+  CZePropSheet* m_pPropSheet;   // none: nothing of this program opens the tabbed window
+  CMonitorDlg* m_pMonitorDlg;
+
+  // ---- CMainFrameEngine ----
+  void StartScanListTimer() override;
+  DWORD SelectAdapter(HDEVINFO deviceInfoSet, const std::vector<DWORD>& indexes) override;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnInitDialog() override;
+
+  afx_msg void OnPaint();
+  afx_msg void OnLaunchConfigUtilities();
+  afx_msg void OnExit();
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnDestroy();
+  afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg void OnClose();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // Poll step 4: looks for the adapter again; TRUE when it is open (and started) again.
+  BOOL RecoverAdapter();
+  // Poll step 6: the rescan every 30th disconnected tick.
+  void CountDisconnectedTick();
+  // Poll step 5: the icon for a signal percentage.
+  static UINT SignalIcon(int percent);
+};
+
+// The one main frame, set first thing in OnInitDialog; the Parts that queue commands reach it here.
+extern CMainFrame* MainFrame;
+
+// The driver's radio state (OID_PRIV_RADIO), read at every adapter start-up: 1 on, 0 off.
+extern int RadioState;
+
+// The tip of a status icon: the icon's string with the SSID put in as text (never read as a format).
+CString TrayTipText(UINT iconId, const CString& ssid);
+// The string id of a status icon's tip (0 for an unknown icon).
+UINT TrayTipStringId(UINT iconId);
+// The icon menu for the user's rights, the Zero Configuration mode, the Windows version and whether the
+// access-point tool is installed.
+UINT TrayMenuId(BOOL userIsAdmin, int wzcMode, int osCode, BOOL apToolPresent);

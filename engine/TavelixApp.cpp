@@ -1,0 +1,4 @@
+// The one application object of TAVELIX.exe.
+#include "ConfigApp.h"
+
+CConfigApp theApp;
