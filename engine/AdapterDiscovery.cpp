@@ -51,19 +51,19 @@ class CNetDeviceList {
   HDEVINFO m_Set = INVALID_HANDLE_VALUE;
 };
 
+// Reads up to size bytes of a text property into buffer, which has room for size + 1: a property that
+// fills the whole size still ends in a NUL.
 BOOL ReadTextProperty(HDEVINFO set, SP_DEVINFO_DATA* device, DWORD property, char* buffer, DWORD size) {
-  std::memset(buffer, 0, size);
+  std::memset(buffer, 0, size + 1);
   DWORD type = 0;
-  BOOL ok = SetupDiGetDeviceRegistryPropertyA(set, device, property, &type, reinterpret_cast<BYTE*>(buffer),
-                                              size - 1, NULL);
-  buffer[size - 1] = '\0';
-  return ok;
+  return SetupDiGetDeviceRegistryPropertyA(set, device, property, &type, reinterpret_cast<BYTE*>(buffer), size,
+                                           NULL);
 }
 
 // 0 no supported adapter, 1 the PCI card, 2 the USB adapter.
 int SupportedAdapterKind(HDEVINFO set, SP_DEVINFO_DATA* device) {
-  char hardwareId[HARDWARE_ID_BUFFER_SIZE];
-  if (!ReadTextProperty(set, device, SPDRP_HARDWAREID, hardwareId, sizeof(hardwareId))) return 0;
+  char hardwareId[HARDWARE_ID_BUFFER_SIZE + 1];
+  if (!ReadTextProperty(set, device, SPDRP_HARDWAREID, hardwareId, HARDWARE_ID_BUFFER_SIZE)) return 0;
   for (char* c = hardwareId; *c != '\0'; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   if (std::strncmp(hardwareId, ZX3100_HARDWARE_ID, std::strlen(ZX3100_HARDWARE_ID)) == 0) return 1;
   if (std::strncmp(hardwareId, ZX3170_HARDWARE_ID, std::strlen(ZX3170_HARDWARE_ID)) == 0) return 2;
@@ -71,8 +71,8 @@ int SupportedAdapterKind(HDEVINFO set, SP_DEVINFO_DATA* device) {
 }
 
 BOOL ReadDriverName(HDEVINFO set, SP_DEVINFO_DATA* device, std::string* name) {
-  char buffer[MAX_PATH];
-  if (!ReadTextProperty(set, device, SPDRP_DRIVER, buffer, sizeof(buffer))) return FALSE;
+  char buffer[MAX_PATH + 1];
+  if (!ReadTextProperty(set, device, SPDRP_DRIVER, buffer, MAX_PATH)) return FALSE;
   *name = buffer;
   return TRUE;
 }

@@ -51,6 +51,11 @@ class Environment : public EngineTest {
     device.friendly_name = friendly;
     return device;
   }
+  // A supported hardware id padded to length characters.
+  static std::string LongId(size_t length) {
+    std::string id = "PCI\\VEN_1F3A&DEV_0201&SUBSYS_";
+    return id + std::string(length - id.size(), '7');
+  }
   static void SetInstanceId(const std::string& driver, const std::string& guid) {
     zx::registry::Batch()
         .SetTextWithNul("HKLM\\" + zx::devices::ClassRootKey() + "\\" + driver, "NetCfgInstanceId", guid)
@@ -111,15 +116,22 @@ TEST_F(Environment, NtFindsEveryUsableAdapterAndOpensTheFirstOrTheChosenOne) {
                      NetDevice("USB\\A\\1", "usb\\vid_04b4&pid_3170&rev_0001", "{4D36E972-E325-11CE-BFC1-08002BE10318}\\0001", "Stick A"),
                      NetDevice("USB\\B\\1", "USB\\VID_04B4&PID_3170", "{4D36E972-E325-11CE-BFC1-08002BE10318}\\0002", "Stick B"),
                      NetDevice("PCI\\C\\1", "PCI\\VEN_1F3A&DEV_0201", "{4D36E972-E325-11CE-BFC1-08002BE10318}\\0003", "No id"),
-                     NetDevice("PCI\\D\\1", "PCI\\VEN_1F3A&DEV_0201", "{4D36E972-E325-11CE-BFC1-08002BE10318}\\0004", "Stopped")});
+                     NetDevice("PCI\\D\\1", "PCI\\VEN_1F3A&DEV_0201", "{4D36E972-E325-11CE-BFC1-08002BE10318}\\0004", "Stopped"),
+                     // Hardware ids that fill the 256-byte buffer exactly (with their two NULs), and one more.
+                     NetDevice("PCI\\E\\1", LongId(254), "{4D36E972-E325-11CE-BFC1-08002BE10318}\\0005", "Full"),
+                     NetDevice("PCI\\F\\1", LongId(255), "{4D36E972-E325-11CE-BFC1-08002BE10318}\\0006", "Too long")});
   SetInstanceId("{4D36E972-E325-11CE-BFC1-08002BE10318}\\0000", "{WIRED}");
   SetInstanceId("{4D36E972-E325-11CE-BFC1-08002BE10318}\\0001", "{AAAA}");
   SetInstanceId("{4D36E972-E325-11CE-BFC1-08002BE10318}\\0002", "{BBBB}");
   SetInstanceId("{4D36E972-E325-11CE-BFC1-08002BE10318}\\0004", "{DDDD}");
-  driver_.answersTo = {{"\\\\.\\{AAAA}", 1}, {"\\\\.\\{BBBB}", 1}, {"\\\\.\\{WIRED}", 1}};
+  SetInstanceId("{4D36E972-E325-11CE-BFC1-08002BE10318}\\0005", "{EEEE}");
+  SetInstanceId("{4D36E972-E325-11CE-BFC1-08002BE10318}\\0006", "{FFFF}");
+  driver_.answersTo = {{"\\\\.\\{AAAA}", 1}, {"\\\\.\\{BBBB}", 1}, {"\\\\.\\{WIRED}", 1},
+                       {"\\\\.\\{EEEE}", 1}, {"\\\\.\\{FFFF}", 1}};
 
   EXPECT_TRUE(FindAdapters(&frame_));
-  EXPECT_EQ(frame_.m_AdapterIndexes, (std::vector<DWORD>{1, 2})) << "lower-case ids match; unusable ones are skipped";
+  EXPECT_EQ(frame_.m_AdapterIndexes, (std::vector<DWORD>{1, 2, 5}))
+      << "lower-case ids match; unusable ones and ids past the 256-byte buffer are skipped";
   EXPECT_EQ(driver_.opens, driver_.closes);
 
   EXPECT_TRUE(OpenAdapter(&frame_, FALSE));
@@ -130,7 +142,7 @@ TEST_F(Environment, NtFindsEveryUsableAdapterAndOpensTheFirstOrTheChosenOne) {
 
   frame_.choice = 1;
   EXPECT_TRUE(OpenAdapter(&frame_, TRUE));
-  EXPECT_EQ(frame_.offered, (std::vector<DWORD>{1, 2}));
+  EXPECT_EQ(frame_.offered, (std::vector<DWORD>{1, 2, 5}));
   EXPECT_TRUE(frame_.busyDuringChoice);
   EXPECT_FALSE(frame_.m_bBusy);
   EXPECT_EQ(AdapterInstanceId, "{BBBB}");
