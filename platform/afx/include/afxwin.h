@@ -26,6 +26,8 @@ class CWnd;
 class CDC;
 class CFont;
 class CDialog;
+class CBitmap;
+class CRgn;
 class CDataExchange;
 class CScrollBar;
 class CWinApp;
@@ -167,6 +169,8 @@ class CWnd : public CCmdTarget {
                     UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
   void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
   void MoveWindow(LPCRECT lpRect, BOOL bRepaint = TRUE);
+  int SetWindowRgn(HRGN hRgn, BOOL bRedraw);  // the window takes the region over
+  int GetWindowRgn(HRGN hRgn) const;
   BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
   void GetWindowRect(LPRECT lpRect) const;
   void GetClientRect(LPRECT lpRect) const;
@@ -423,6 +427,15 @@ class CDC : public CObject {
   BOOL PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop);
   BOOL DrawIcon(int x, int y, HICON hIcon);
   BOOL DrawIcon(POINT point, HICON hIcon) { return DrawIcon(point.x, point.y, hIcon); }
+  // Bitmaps and regions (afxgdiobj.h).
+  CBitmap* SelectObject(CBitmap* pBitmap);
+  BOOL StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, int nSrcWidth,
+                  int nSrcHeight, DWORD dwRop);
+  int SetStretchBltMode(int nStretchMode);
+  BOOL FillRgn(CRgn* pRgn, CBrush* pBrush);
+  BOOL FrameRgn(CRgn* pRgn, CBrush* pBrush, int nWidth, int nHeight);
+  BOOL PaintRgn(CRgn* pRgn);
+  int SelectClipRgn(CRgn* pRgn);
 
  protected:
   bool m_bOwnsDC = false;
@@ -680,3 +693,6 @@ void AFXAPI AfxPostQuitMessage(int nExitCode);
 // A message box owned by the active window of the application, captioned with the application's name.
 int AFXAPI AfxMessageBox(LPCTSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = static_cast<UINT>(-1));
+
+// Bitmaps, regions and the common-control wrappers.
+#include "afxcommon.h"

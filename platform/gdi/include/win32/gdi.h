@@ -97,6 +97,7 @@ HBRUSH WINAPI GetSysColorBrush(int nIndex);  // a brush that is never deleted; N
 #define OBJ_BRUSH 2
 #define OBJ_DC 3
 #define OBJ_FONT 6
+#define OBJ_REGION 8
 #define OBJ_BITMAP 7
 #define OBJ_MEMDC 10
 
@@ -174,9 +175,25 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y);  // CLR_INVALID outside the cli
 #define PATCOPY 0x00F00021u
 #define BLACKNESS 0x00000042u
 #define WHITENESS 0x00FF0062u
-// SRCCOPY between any two DCs; PatBlt with PATCOPY (the selected brush), BLACKNESS, WHITENESS.
+#define SRCPAINT 0x00EE0086u
+#define SRCAND 0x008800C6u
+#define SRCINVERT 0x00660046u
+#define NOTSRCCOPY 0x00330008u
+#define DSTINVERT 0x00550009u
+// SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, NOTSRCCOPY between any two DCs; PatBlt with PATCOPY (the
+// selected brush), BLACKNESS, WHITENESS, DSTINVERT.
 BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
 BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+#define STRETCH_DELETESCANS COLORONCOLOR
+// Scales by nearest pixel (every mode draws as COLORONCOLOR); a negative width or height mirrors.
+BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
+                       int wSrc, int hSrc, DWORD rop);
+int WINAPI SetStretchBltMode(HDC hdc, int mode);  // the previous mode; 0 on failure
+int WINAPI GetStretchBltMode(HDC hdc);
 
 // ----- bitmaps (the surfaces memory DCs draw into) -----
 
@@ -190,6 +207,149 @@ struct BITMAP {
   LPVOID bmBits;
 };
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy);  // 32 bits per pixel, black
+typedef BITMAP* LPBITMAP;
+typedef BITMAP* PBITMAP;
+
+#define BI_RGB 0u
+#define BI_RLE8 1u
+#define BI_RLE4 2u
+#define BI_BITFIELDS 3u
+#define DIB_RGB_COLORS 0u
+#define DIB_PAL_COLORS 1u
+
+struct RGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+};
+struct BITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;  // > 0: bottom-up rows; < 0: top-down
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+};
+typedef BITMAPINFOHEADER* LPBITMAPINFOHEADER;
+typedef BITMAPINFOHEADER* PBITMAPINFOHEADER;
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+};
+typedef BITMAPINFO* LPBITMAPINFO;
+typedef BITMAPINFO* PBITMAPINFO;
+#pragma pack(push, 2)
+struct BITMAPFILEHEADER {
+  WORD bfType;  // "BM"
+  DWORD bfSize;
+  WORD bfReserved1;
+  WORD bfReserved2;
+  DWORD bfOffBits;
+};
+#pragma pack(pop)
+struct DIBSECTION {
+  BITMAP dsBm;
+  BITMAPINFOHEADER dsBmih;
+  DWORD dsBitfields[3];
+  HANDLE dshSection;
+  DWORD dsOffset;
+};
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+static_assert(sizeof(BITMAPFILEHEADER) == 14);
+static_assert(sizeof(RGBQUAD) == 4);
+
+// Every bitmap of this layer is 32 bits per pixel in memory (0x00RRGGBB, bytes B, G, R, reserved).
+// CreateDIBSection takes 32-bit BI_RGB (or BI_BITFIELDS with the 0xFF0000, 0xFF00, 0xFF masks)
+// headers only; *ppvBits points at the pixels, whose rows run bottom-up when biHeight > 0 (as the
+// header says) and top-down when it is negative; drawing into the bitmap and the pointer see one
+// memory. hSection must be NULL. GetObjectA gives a DIBSECTION (sizeof DIBSECTION) or a BITMAP.
+HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
+                                DWORD offset);
+// A bitmap of nWidth x nHeight; lpBits (optional, rows top-down, each padded to 16 bits as device
+// bitmaps are) in 1 bit per pixel (1 white, 0 black) or 32 bits per pixel. Planes must be 1.
+HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
+// Copies rows of the bitmap into lpvBits in the layout *lpbmi asks for (32 bits per pixel BI_RGB,
+// bottom-up or top-down); with lpvBits NULL fills in *lpbmi's header (32 bits, its size and
+// biSizeImage). Returns the number of rows copied; 0 on failure.
+int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi, UINT usage);
+// The reverse of GetDIBits: rows of 1, 4, 8, 24 or 32 bits per pixel (BI_RGB) into the bitmap.
+int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* lpBits, const BITMAPINFO* lpbmi,
+                     UINT ColorUse);
+
+// ----- regions -----
+//
+// A region is a set of pixels kept as y-bands of disjoint, sorted x-spans (as the system keeps them):
+// rectangles come out of GetRegionData band by band, top to bottom, left to right. Coordinates are
+// those of the caller (logical = device here); a rectangle covers [left, right) x [top, bottom).
+
+#define RGN_AND 1
+#define RGN_OR 2
+#define RGN_XOR 3
+#define RGN_DIFF 4
+#define RGN_COPY 5
+#define ALTERNATE 1
+#define WINDING 2
+#define RDH_RECTANGLES 1
+
+struct RGNDATAHEADER {
+  DWORD dwSize;  // 32
+  DWORD iType;   // RDH_RECTANGLES
+  DWORD nCount;  // rectangles in Buffer
+  DWORD nRgnSize;
+  RECT rcBound;
+};
+struct RGNDATA {
+  RGNDATAHEADER rdh;
+  char Buffer[1];  // nCount RECTs
+};
+typedef RGNDATA* LPRGNDATA;
+typedef RGNDATA* PRGNDATA;
+static_assert(sizeof(RGNDATAHEADER) == 32);
+struct XFORM {
+  float eM11, eM12, eM21, eM22, eDx, eDy;
+};
+
+HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2);  // corners in any order
+HRGN WINAPI CreateRectRgnIndirect(const RECT* lprect);
+// The rectangle with its corners rounded by an ellipse of w x h (clamped to the rectangle's size).
+HRGN WINAPI CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h);
+HRGN WINAPI CreateEllipticRgn(int x1, int y1, int x2, int y2);
+// The pixels whose centres the polygon encloses, by the fill mode (ALTERNATE: even-odd; WINDING).
+HRGN WINAPI CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode);
+// A region of the rectangles of lpData (any order, overlapping allowed). nCount is the size of the
+// whole block in bytes: a header that is not 32 bytes of RDH_RECTANGLES, or rectangles beyond nCount
+// bytes, fail (NULL). lpx must be NULL (no transforms).
+HRGN WINAPI ExtCreateRegion(const XFORM* lpx, DWORD nCount, const RGNDATA* lpData);
+// hrgnDst = hrgnSrc1 op hrgnSrc2 (RGN_COPY: hrgnSrc1). Any of the three may be the same region.
+// Returns NULLREGION, SIMPLEREGION (one rectangle), COMPLEXREGION, or ERROR.
+int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode);
+// The size in bytes the data needs (32 + 16 a rectangle); with lpRgnData non-NULL and nCount large
+// enough fills it and returns that size, else 0 (an lpRgnData too small is a failure).
+DWORD WINAPI GetRegionData(HRGN hrgn, DWORD nCount, LPRGNDATA lpRgnData);
+int WINAPI GetRgnBox(HRGN hrgn, LPRECT lprc);
+BOOL WINAPI PtInRegion(HRGN hrgn, int x, int y);
+BOOL WINAPI RectInRegion(HRGN hrgn, const RECT* lprect);
+int WINAPI OffsetRgn(HRGN hrgn, int x, int y);
+BOOL WINAPI EqualRgn(HRGN hrgn1, HRGN hrgn2);
+BOOL WINAPI SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom);
+BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr);
+BOOL WINAPI PaintRgn(HDC hdc, HRGN hrgn);  // with the selected brush
+// The region's border, w pixels wide at the left and right and h at the top and bottom.
+BOOL WINAPI FrameRgn(HDC hdc, HRGN hrgn, HBRUSH hbr, int w, int h);
+BOOL WINAPI InvertRgn(HDC hdc, HRGN hrgn);
+// The DC's clip becomes a copy of hrgn (logical coordinates, within what the window manager lets the
+// DC draw); NULL: no clip region. Returns the kind of the clip that results.
+int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn);
+int WINAPI ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode);
+int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
+// 1 and a copy of the clip region in hrgn (which must exist) when one is selected, 0 when none.
+int WINAPI GetClipRgn(HDC hdc, HRGN hrgn);
 
 // ----- 3-D edges and frame controls -----
 
@@ -387,3 +547,6 @@ BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
 BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT istepIfAniCur,
                        HBRUSH hbrFlickerFreeDraw, UINT diFlags);
 BOOL WINAPI DestroyIcon(HICON hIcon);
+
+#include "win32/imagelist.h"
+

@@ -63,6 +63,35 @@ int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBuf
 // DestroyIcon does not destroy; zx::gdi::IconResourceId tells the resource number it came from.
 HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
 
+#define IMAGE_BITMAP 0
+#define IMAGE_ICON 1
+#define IMAGE_CURSOR 2
+#define LR_DEFAULTCOLOR 0x00000000u
+#define LR_MONOCHROME 0x00000001u
+#define LR_LOADFROMFILE 0x00000010u
+#define LR_LOADTRANSPARENT 0x00000020u
+#define LR_DEFAULTSIZE 0x00000040u
+#define LR_LOADMAP3DCOLORS 0x00001000u
+#define LR_CREATEDIBSECTION 0x00002000u
+#define LR_SHARED 0x00008000u
+
+// An image as a handle: IMAGE_BITMAP gives an HBITMAP, IMAGE_ICON an HICON.
+// With LR_LOADFROMFILE, name is a file path (Windows form, read through the machine's drive mapping; a
+// doubled separator reads as one): a BMP file (1, 4, 8, 16, 24 or 32 bits per pixel, bottom-up or
+// top-down, 12-, 40-, 52-, 56-, 108- or 124-byte headers, BI_RGB, BI_BITFIELDS, BI_RLE8 and BI_RLE4)
+// for IMAGE_BITMAP, a .ico file for IMAGE_ICON (the image nearest cx x cy, or the system icon size
+// with cx and cy 0, or the first image's size with LR_DEFAULTSIZE off and cx, cy 0 for a bitmap: its
+// natural size). A bitmap of another cx x cy than its own is scaled. Files are checked against their
+// own sizes: a missing, truncated or inconsistent file gives NULL (ERROR_FILE_NOT_FOUND or
+// ERROR_INVALID_DATA), never a partial image. The handle remembers the file's name
+// (zx::gdi::LoadedFileName). Without LR_LOADFROMFILE, name is a resource of the module: IMAGE_ICON
+// the module's icons (LR_SHARED gives LoadIconA's shared handle); the modules hold no bitmaps, so
+// IMAGE_BITMAP fails with ERROR_RESOURCE_TYPE_NOT_FOUND. Bitmaps are 32 bits per pixel whatever
+// LR_CREATEDIBSECTION says (always a DIB section); LR_LOADMAP3DCOLORS and LR_LOADTRANSPARENT are
+// accepted and change nothing.
+HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
+#define LoadImage LoadImageA
+
 namespace zx::rc {
 
 inline constexpr LANGID kEnglish = 1033;

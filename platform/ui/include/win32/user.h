@@ -464,6 +464,13 @@ UINT WINAPI RegisterWindowMessageA(LPCSTR lpString);  // 0xC000..0xFFFF, the sam
 BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);  // hWnd's children too
 BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect);
 BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags);
+// The window's shape: hRgn in window coordinates (the window rectangle's top-left is (0, 0)); the
+// window takes the region over (the caller must not use or delete it afterwards) and deletes the one
+// it had. Painting of the window and its children, the screen and hit testing all stop at the shape.
+// NULL gives the window back its rectangle. bRedraw repaints it (and what it uncovered).
+int WINAPI SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw);
+// Copies the window's region into hRgn (which must exist); ERROR when the window has none.
+int WINAPI GetWindowRgn(HWND hWnd, HRGN hRgn);
 BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase);
 HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
@@ -523,6 +530,24 @@ BOOL WINAPI IsCharLowerA(CHAR ch);
 LPSTR WINAPI CharUpperA(LPSTR lpsz);
 LPSTR WINAPI CharLowerA(LPSTR lpsz);
 LPSTR WINAPI CharNextA(LPCSTR lpsz);
+
+// ----- scroll codes (WM_HSCROLL, WM_VSCROLL from scroll bars and trackbars) -----
+
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_LEFT 6
+#define SB_BOTTOM 7
+#define SB_RIGHT 7
+#define SB_ENDSCROLL 8
 
 // ----- help -----
 
@@ -1100,3 +1125,5 @@ BOOL WINAPI Shell_NotifyIconA(DWORD dwMessage, PNOTIFYICONDATAA lpData);
 #define CharUpper CharUpperA
 #define CharLower CharLowerA
 #define CharNext CharNextA
+
+#include "win32/commctrl.h"

@@ -1,0 +1,90 @@
+// The common-control wrappers: image lists, the trackbar and the tooltip control. The control wrappers
+// hold only their window handle (FromHandle gives them for windows of their classes).
+#pragma once
+
+#include "afxgdiobj.h"
+#include "afxwin.h"
+
+class CImageList : public CObject {
+ public:
+  CImageList() = default;
+  ~CImageList() override;  // destroys the list it holds
+  CImageList(const CImageList&) = delete;
+  CImageList& operator=(const CImageList&) = delete;
+
+  HIMAGELIST m_hImageList = nullptr;
+
+  operator HIMAGELIST() const { return m_hImageList; }  // NOLINT
+  HIMAGELIST GetSafeHandle() const { return m_hImageList; }
+  static CImageList* FromHandle(HIMAGELIST hImageList);
+  BOOL Attach(HIMAGELIST hImageList);
+  HIMAGELIST Detach();
+  BOOL DeleteImageList();
+
+  BOOL Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow);
+  int GetImageCount() const;
+  BOOL SetImageCount(UINT uNewCount);
+  int Add(CBitmap* pbmImage, CBitmap* pbmMask);
+  int Add(CBitmap* pbmImage, COLORREF crMask);
+  int Add(HICON hIcon);
+  int Replace(int nImage, HICON hIcon);
+  BOOL Remove(int nImage);
+  BOOL DeleteAllImages() { return Remove(-1); }
+  BOOL Draw(CDC* pDC, int nImage, POINT pt, UINT nStyle);
+  COLORREF SetBkColor(COLORREF cr);
+  COLORREF GetBkColor() const;
+  HICON ExtractIcon(int nImage);
+  BOOL GetImageInfo(int nImage, IMAGEINFO* pImageInfo) const;
+};
+
+class CSliderCtrl : public CWnd {
+ public:
+  using CWnd::Create;
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  int GetLineSize() const;
+  int SetLineSize(int nSize);
+  int GetPageSize() const;
+  int SetPageSize(int nSize);
+  int GetRangeMax() const;
+  int GetRangeMin() const;
+  void GetRange(int& nMin, int& nMax) const;
+  void SetRangeMin(int nMin, BOOL bRedraw = FALSE);
+  void SetRangeMax(int nMax, BOOL bRedraw = FALSE);
+  void SetRange(int nMin, int nMax, BOOL bRedraw = FALSE);
+  int GetPos() const;
+  void SetPos(int nPos);
+  void SetTicFreq(int nFreq);
+  void ClearTics(BOOL bRedraw = FALSE);
+  void GetThumbRect(LPRECT lprc) const;
+  void GetChannelRect(LPRECT lprc) const;
+};
+
+class CToolTipCtrl : public CWnd {
+ public:
+  using CWnd::Create;
+  // A tooltip control owned by pParentWnd (a topmost popup, hidden until a tip shows).
+  BOOL Create(CWnd* pParentWnd, DWORD dwStyle = 0);
+  void Activate(BOOL bActivate);
+  // A tool of pWnd: with nIDTool 0 the window itself (TTF_IDISHWND, held by its parent), else the
+  // rectangle lpRectTool of its client area (the whole client area when NULL) under that id.
+  BOOL AddTool(CWnd* pWnd, LPCTSTR lpszText = LPSTR_TEXTCALLBACKA, LPCRECT lpRectTool = nullptr, UINT_PTR nIDTool = 0);
+  BOOL AddTool(CWnd* pWnd, UINT nIDText, LPCRECT lpRectTool = nullptr, UINT_PTR nIDTool = 0);
+  void DelTool(CWnd* pWnd, UINT_PTR nIDTool = 0);
+  void UpdateTipText(LPCTSTR lpszText, CWnd* pWnd, UINT_PTR nIDTool = 0);
+  void UpdateTipText(UINT nIDText, CWnd* pWnd, UINT_PTR nIDTool = 0);
+  void GetText(CString& str, CWnd* pWnd, UINT_PTR nIDTool = 0) const;
+  BOOL GetToolInfo(TOOLINFOA* lpToolInfo, CWnd* pWnd, UINT_PTR nIDTool = 0) const;
+  void SetToolRect(CWnd* pWnd, UINT_PTR nIDTool, LPCRECT lpRect);
+  int GetToolCount() const;
+  void RelayEvent(LPMSG lpMsg);
+  int SetMaxTipWidth(int iWidth);
+  int GetMaxTipWidth() const;
+  void SetDelayTime(UINT nDelay);
+  void SetTipBkColor(COLORREF clr);
+  void SetTipTextColor(COLORREF clr);
+  void Pop();
+  void Update();
+
+ private:
+  void FillInToolInfo(TOOLINFOA& ti, CWnd* pWnd, UINT_PTR nIDTool) const;
+};
