@@ -194,6 +194,21 @@ void TellProgramsOfPower(bool resume) {
   std::cout << "WM_POWERBROADCAST sent to " << reached << " window(s)\n";
 }
 
+// The notification-area icons the running programs show, each with its icon resource and its tip (a line
+// break in the tip written as \n).
+std::string DescribeTray() {
+  std::ostringstream out;
+  out << "notification area:\n";
+  const auto icons = zx::ui::machine::TrayIcons();
+  if (icons.empty()) out << "  no icons\n";
+  for (const auto& t : icons) {
+    std::string tip;
+    for (char c : t.tip) tip += c == '\n' ? std::string("\\n") : std::string(1, c);
+    out << "  pid " << t.pid << " id " << t.id << ": icon " << t.icon_id << ", tip \"" << tip << "\"\n";
+  }
+  return out.str();
+}
+
 int Dispatch(const std::vector<std::string>& words) {
   if (words.empty()) Usage("a command is missing");
   const std::string& cmd = words[0];
@@ -221,7 +236,7 @@ int Dispatch(const std::vector<std::string>& words) {
   if (cmd == "run") return Run(args);
   if (cmd == "show") {
     if (!args.empty()) Usage("show takes no arguments");
-    std::cout << zx::sim::Describe() << sim::adapter::DescribeMachine();
+    std::cout << zx::sim::Describe() << sim::adapter::DescribeMachine() << DescribeTray();
     return 0;
   }
   if (cmd == "reg") return Reg(args);
