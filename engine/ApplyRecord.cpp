@@ -112,9 +112,9 @@ DWORD RebuildKey(const KeptKey& kept, DWORD size) {
     return 0;
   }
   std::memcpy(block, kept.Head, std::min<DWORD>(KEPT_KEY_HEAD_SIZE, size));
-  if (size > KEY_BLOCK_MATERIAL_OFFSET) {
-    DWORD material = std::min<DWORD>(std::min<DWORD>(kept.KeyLength(), KEPT_KEY_MATERIAL_SIZE),
-                                     size - KEY_BLOCK_MATERIAL_OFFSET);
+  // A key longer than the kept room gets its head alone: the rest of its material was never kept.
+  if (size > KEY_BLOCK_MATERIAL_OFFSET && kept.KeyLength() <= KEPT_KEY_MATERIAL_SIZE) {
+    DWORD material = std::min<DWORD>(kept.KeyLength(), size - KEY_BLOCK_MATERIAL_OFFSET);
     std::memcpy(block + KEY_BLOCK_MATERIAL_OFFSET, kept.Material, material);
   }
   GlobalUnlock(memory);

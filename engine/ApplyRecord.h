@@ -170,8 +170,8 @@ struct KeptKey {
 // Copies the key block ref into kept (its head and KeyLength bytes of material, each bounded by the
 // block and the kept room). A reference that names no block leaves the kept key absent.
 void KeepKey(KeptKey* kept, DWORD ref);
-// A new block of size bytes with the kept head and material (material bounded by 32 bytes and the
-// block). Returns its reference, 0 when memory runs out.
+// A new block of size bytes with the kept head and, when KeyLength is 32 or less, KeyLength bytes of
+// kept material (bounded by the block). Returns its reference, 0 when memory runs out.
 DWORD RebuildKey(const KeptKey& kept, DWORD size);
 
 // ---- the scan list ----

@@ -76,6 +76,21 @@ TEST_F(KeyBlocks, KeptKeyRebuildsTheSameBlockAndStaysInsideShortBlocks) {
   EXPECT_EQ(Bytes(kept.Material, kept.Material + 5), (Bytes{0x5A, 0x5A, 0x5A, 0x5A, 0}));
   GlobalFree(shortBlock);
 
+  // A key that claims more material than the kept room: the rebuilt block has the kept head alone.
+  HGLOBAL longKey = GlobalAlloc(GHND, WPA_KEY_BLOCK_SIZE);
+  bytes = static_cast<BYTE*>(GlobalLock(longKey));
+  ULONG longHead[3] = {WPA_KEY_BLOCK_SIZE, NDIS_802_11_KEY_TRANSMIT, 40};
+  std::memcpy(bytes, longHead, sizeof(longHead));
+  std::memset(bytes + 32, 0x6B, WPA_KEY_BLOCK_SIZE - 32);
+  GlobalUnlock(longKey);
+  KeepKey(&kept, HandleToKeyRef(longKey));
+  DWORD rebuilt = RebuildKey(kept, WPA_KEY_BLOCK_SIZE);
+  Bytes expected = BlockBytes(HandleToKeyRef(longKey));
+  std::fill(expected.begin() + KEPT_KEY_HEAD_SIZE, expected.end(), 0);
+  EXPECT_EQ(BlockBytes(rebuilt), expected);
+  FreeKeyBlock(rebuilt);
+  GlobalFree(longKey);
+
   KeepKey(&kept, 0x7FFFFFF0);  // names no block
   EXPECT_EQ(kept.Length(), 0u);
   EXPECT_EQ(LeakedBlocks(), 0u);
