@@ -143,6 +143,26 @@ TEST_F(CommandQueueTest, AdHocRecordDisassociatesFirstAndPutsItsFrequencyInTheDr
   EXPECT_EQ(WordAt(sent, 12), 2437000u);
 }
 
+TEST_F(CommandQueueTest, WepKeysGoOutForSharedAuthenticationOrWepEncryptionOutsideTheWpaKeyModes) {
+  struct Case {
+    ULONG mode, encryption;
+    bool keys;
+  };
+  const Case cases[] = {{0, 0, true},  {0, 1, false}, {1, 1, true},  {2, 0, true},
+                        {3, 0, true},  {3, 4, false}, {0, 4, false}, {2, 6, false}};
+  for (const Case& c : cases) {
+    size_t from = driver_.log.size();
+    ProfileApplyRecord* record = Record(1, c.mode, c.encryption, "net");
+    AddWep(record, 1, TRUE, 0x11);
+    DWORD key = record->WepKeys[0].Key;
+    Apply(record);
+    EXPECT_EQ(KeyRequests(from), c.keys ? (std::vector<std::string>{"0", "-1", "-2", "-3"}) : std::vector<std::string>{})
+        << "mode " << c.mode << " encryption " << c.encryption;
+    if (!c.keys) FreeKeyBlock(key);  // the queue frees only the key blocks it sends
+  }
+  EXPECT_EQ(LeakedBlocks(), 0u);
+}
+
 TEST_F(CommandQueueTest, TransmitPowerIndexesAndTheAcPowerCamOfOlderDrivers) {
   const LONG percent[] = {-1, 100, 75, 50, 25, 12, -1, -1};
   for (ULONG index = 0; index < 8; ++index) EXPECT_EQ(TxPowerPercent(index), percent[index]) << index;
