@@ -238,11 +238,15 @@ std::optional<int> Driver::Rssi(const AccessPoint& ap) const {
   return rssi;
 }
 
+bool Driver::ChannelCarried(int channel) const {
+  if (channel >= 1 && channel <= 14) return RegionHasChannel(s_.country_region, channel);
+  return s_.identity.abg && Is5GHzChannelServed(channel);
+}
+
 bool Driver::ChannelAllowed(int channel) const {
-  if (channel >= 1 && channel <= 14)
-    return s_.wireless_mode != ZX_PHY_MODE_A && RegionHasChannel(s_.country_region, channel);
-  return s_.identity.abg && (s_.wireless_mode == ZX_PHY_MODE_A || s_.wireless_mode == ZX_PHY_MODE_ABG) &&
-         Is5GHzChannelServed(channel);
+  if (!ChannelCarried(channel)) return false;
+  if (channel >= 1 && channel <= 14) return s_.wireless_mode != ZX_PHY_MODE_A;
+  return s_.wireless_mode == ZX_PHY_MODE_A || s_.wireless_mode == ZX_PHY_MODE_ABG;
 }
 
 bool Driver::Visible(const AccessPoint& ap) const {
@@ -412,8 +416,9 @@ std::uint32_t Driver::CheckCandidate(const AccessPoint& ap, bool* awaiting_port)
 void Driver::JoinOrCreateIbss(std::uint32_t at) {
   int channel = FrequencyChannel(s_.ds_config);
   if (channel == 0 || !ChannelAllowed(channel)) {
+    // The first channel the mode allows, 2.4 GHz before 5 GHz (802.11a only: channel 36).
     channel = 0;
-    for (int c = 1; c <= 14 && channel == 0; ++c)
+    for (int c = 1; c <= 161 && channel == 0; ++c)
       if (ChannelAllowed(c)) channel = c;
   }
   const Mac& mac = s_.identity.mac;
@@ -803,8 +808,10 @@ Outcome Driver::Set(std::uint32_t oid, std::span<const std::uint8_t> data) {
       if (config.DSConfig == 0) {
         if (!radio_.knobs.config_zero_accept) return Fail(ERROR_INVALID_PARAMETER);
       } else {
+        // Checked against the region and the hardware, not the wireless mode: the engine sets the
+        // configuration before the mode of the same record, and the cell is made under the mode then set.
         int channel = FrequencyChannel(config.DSConfig);
-        if (channel == 0 || !ChannelAllowed(channel)) return Fail(ERROR_INVALID_PARAMETER);
+        if (channel == 0 || !ChannelCarried(channel)) return Fail(ERROR_INVALID_PARAMETER);
       }
       s_.ds_config = config.DSConfig;
       return Done(sizeof config);

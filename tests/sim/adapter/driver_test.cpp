@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "rig.h"
 #include "win32/errors.h"
 
@@ -236,6 +238,44 @@ TEST_F(DriverModel, AdHocAgainstAnAccessPointJoinsNoAccessPoint) {
   EXPECT_FALSE(MediaConnected());
 }
 
+// An ad hoc record in the engine's order: the configuration (step 8) before the wireless mode (step 9).
+TEST_F(DriverModel, AdHocCellTakesTheFrequencyUnderTheModeOfTheSameRecord) {
+  state_.identity.abg = true;
+  Driver(state_, radio_, now_).Start({});
+  ASSERT_EQ(QueryWord(OID_PRIV_WIRELESS_MODE), 0u);
+  auto send = [&](std::uint32_t khz, std::uint32_t mode) {
+    keys_ = [&] {
+      Bytes config(32, 0);
+      ASSERT_EQ(Query(OID_802_11_CONFIGURATION, config).error, 0u);
+      std::memcpy(config.data() + 12, &khz, 4);
+      EXPECT_EQ(Set(OID_802_11_CONFIGURATION, config).error, 0u) << khz;
+      ASSERT_EQ(Set(OID_PRIV_WIRELESS_MODE, Word(mode)).error, 0u);
+    };
+    Associate(0, 0, 1, "newcell");
+    Wait(radio_.knobs.assoc_ms);
+    Bytes config(32, 0);
+    EXPECT_TRUE(MediaConnected()) << khz;
+    EXPECT_EQ(Query(OID_802_11_CONFIGURATION, config).error, 0u);
+    return WordAt(config, 12);
+  };
+  EXPECT_EQ(send(5745000, ZX_PHY_MODE_A), 5745000u) << "channel 149, set while the mode was still B/G";
+  EXPECT_EQ(send(2437000, ZX_PHY_MODE_BG), 2437000u) << "channel 6, set while the mode was still A";
+  EXPECT_EQ(send(0, ZX_PHY_MODE_A), 5180000u) << "no frequency: the first channel 802.11a allows, 36";
+  EXPECT_EQ(send(0, ZX_PHY_MODE_B), 2412000u);
+
+  Bytes config(32, 0);
+  ASSERT_EQ(Query(OID_802_11_CONFIGURATION, config).error, 0u);
+  const std::uint32_t channel13 = 2472000;
+  std::memcpy(config.data() + 12, &channel13, 4);
+  EXPECT_EQ(Set(OID_802_11_CONFIGURATION, config).error, static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER))
+      << "region 0 has no channel 13";
+  state_.identity.abg = false;
+  const std::uint32_t channel36 = 5180000;
+  std::memcpy(config.data() + 12, &channel36, 4);
+  EXPECT_EQ(Set(OID_802_11_CONFIGURATION, config).error, static_cast<std::uint32_t>(ERROR_INVALID_PARAMETER))
+      << "b/g hardware has no 5 GHz channel";
+}
+
 TEST_F(DriverModel, WpaWaitsForItsPortToBeAuthorised) {
   Associate(1, 3, 4, "corp");
   Wait(radio_.knobs.assoc_ms);
@@ -344,6 +384,160 @@ TEST_F(DriverModel, RefusedRequestsLeaveBufferAndStateAlone) {
   EXPECT_EQ(state_.tx_power, before.tx_power);
   EXPECT_EQ(state_.phy, before.phy);
   EXPECT_EQ(state_.leap_enabled, before.leap_enabled);
+}
+
+// Every OID of the catalogue in the forms it has and with the size of its data: an answer fills exactly
+// that many bytes, one byte less is refused and left alone, a set consumes what the engine sends, and
+// the form an OID lacks is refused.
+TEST_F(DriverModel, EveryCatalogueOidInItsFormsAndSizes) {
+  Associate(1, 0, 1, "guest");
+  Wait(radio_.knobs.assoc_ms);
+  ASSERT_TRUE(MediaConnected());
+  const DriverState connected = state_;
+  auto bytes_of = [](const auto& record) {
+    Bytes b(sizeof record);
+    std::memcpy(b.data(), &record, sizeof record);
+    return b;
+  };
+  const NDIS_802_11_CONFIGURATION config{32, 100, 0, 2412000, {16, 0, 0, 0}};
+  const PhySettingsBlock phy{0, 0, 0, 0, 1, 1, 1, 0};
+  const RegAccessRecord reg{ZX_REG_KIND_MAC, 0x3000, 1};
+  const std::optional<Bytes> none;
+  struct Row {
+    std::uint32_t oid;
+    size_t answer;              // bytes a query answers, 0: no query form
+    std::optional<Bytes> set;   // what the engine sets, none: no set form
+    size_t set_min;             // the least data a set needs
+  };
+  const Row rows[] = {
+      {OID_GEN_DRIVER_VERSION, 2, none, 0},
+      {OID_GEN_MEDIA_CONNECT_STATUS, 4, none, 0},
+      {OID_GEN_RCV_OK, 4, none, 0},
+      {OID_GEN_RCV_NO_BUFFER, 4, none, 0},
+      {OID_802_3_CURRENT_ADDRESS, 6, none, 0},
+      {OID_802_11_BSSID, 6, Bytes{0x00, 0x11, 0x22, 0x33, 0x44, 0x88}, 6},
+      {OID_802_11_SSID, 36, SsidBlock("guest"), 36},
+      {OID_802_11_INFRASTRUCTURE_MODE, 0, Word(1), 4},
+      {OID_802_11_DISASSOCIATE, 0, Bytes{}, 0},
+      {OID_802_11_AUTHENTICATION_MODE, 0, Word(0), 4},
+      {OID_802_11_BSSID_LIST_SCAN, 0, Bytes{}, 0},
+      {OID_802_11_ENCRYPTION_STATUS, 0, Word(1), 4},
+      {OID_802_11_ADD_KEY, 0, WepKeyBlock(1, "12345", true), 32},
+      {OID_802_11_REMOVE_KEY, 0, RemoveKeyBlock(1), 14},
+      {OID_802_11_NETWORK_TYPES_SUPPORTED, 12, none, 0},  // count, DS, OFDM24
+      {OID_802_11_RSSI, 4, none, 0},
+      {OID_802_11_FRAGMENTATION_THRESHOLD, 0, Word(2346), 4},
+      {OID_802_11_RTS_THRESHOLD, 0, Word(2347), 4},
+      {OID_802_11_DESIRED_RATES, 0, Bytes{108, 96, 72, 48, 22, 11, 4, 2}, 8},
+      {OID_802_11_CONFIGURATION, 32, bytes_of(config), 32},
+      {OID_802_11_POWER_MODE, 0, Word(2), 4},
+      {OID_802_11_STATISTICS, 104, none, 0},
+      {OID_PRIV_PREAMBLE, 0, Word(2), 4},
+      {OID_PRIV_COUNTERS, 16, none, 0},
+      {OID_PRIV_RESET_COUNTERS, 0, Bytes{}, 0},
+      {OID_PRIV_AC_POWER_CAM, 0, Word(1), 4},
+      {OID_PRIV_REGISTER_ACCESS, 12, bytes_of(reg), 12},
+      {OID_PRIV_COUNTRY_REGION, 4, none, 0},
+      {OID_PRIV_RADIO, 4, Word(1), 4},
+      {OID_PRIV_R17_TUNING, 4, Bytes{0x20, 0x40, 0x02, 0x3C}, 4},
+      {OID_PRIV_WIRELESS_MODE, 4, Word(0), 4},
+      {OID_PRIV_PHY_SETTINGS, 32, bytes_of(phy), 32},
+      {OID_PRIV_WPA_PSK_KEY, 0, WpaKeyBlock(std::string(32, 'k')), 64},
+      {OID_PRIV_TX_POWER, 0, Word(0xFFFFFFFFu), 4},
+      {OID_PRIV_EEPROM_VERSION, 4, none, 0},
+      {OID_PRIV_NOISE, 4, none, 0},
+      {OID_PRIV_RX_RATE, 4, none, 0},
+      {OID_PRIV_LEAP, 0, LeapBlockOf(true, "alice", "pw"), 524},
+      {OID_PRIV_EXTRA_INFO, 4, none, 0},
+  };
+  const Bytes guard(4, 0xEE);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(OidName(row.oid));
+    auto request = [&](std::uint32_t oid, Bytes& data) {
+      state_ = connected;
+      return Driver(state_, radio_, now_).Request(oid, data);
+    };
+    // The engine passes 20 bytes for the network types; the guard behind the answer must stay.
+    Bytes buffer(row.oid == OID_802_11_NETWORK_TYPES_SUPPORTED ? 20 : std::max<size_t>(row.answer, 4), 0);
+    buffer.insert(buffer.end(), guard.begin(), guard.end());
+    Bytes before = buffer;
+    Outcome out = request(row.oid, buffer);
+    if (row.answer) {
+      EXPECT_EQ(out.error, 0u);
+      EXPECT_EQ(out.bytes, row.answer);
+      EXPECT_EQ(Bytes(buffer.end() - 4, buffer.end()), guard);
+      Bytes short_buffer(row.answer - 1, 0x5A);
+      EXPECT_EQ(request(row.oid, short_buffer).error, static_cast<std::uint32_t>(ERROR_INSUFFICIENT_BUFFER));
+      EXPECT_EQ(short_buffer, Bytes(row.answer - 1, 0x5A));
+    } else {
+      EXPECT_EQ(out.error, static_cast<std::uint32_t>(ERROR_NOT_SUPPORTED)) << "set-only, queried";
+      EXPECT_EQ(buffer, before);
+    }
+    const std::uint32_t set_form = row.oid | NDIS_OID_SET_BIT;
+    if (row.set) {
+      Bytes data = *row.set;
+      out = request(set_form, data);
+      EXPECT_EQ(out.error, 0u);
+      EXPECT_EQ(out.bytes, row.set->size());
+      if (row.set_min > 0) {
+        Bytes short_data(row.set->begin(), row.set->begin() + static_cast<long>(row.set_min - 1));
+        EXPECT_EQ(request(set_form, short_data).error, static_cast<std::uint32_t>(ERROR_INSUFFICIENT_BUFFER));
+      }
+    } else {
+      Bytes data(std::max<size_t>(row.answer, 4), 0);
+      EXPECT_EQ(request(set_form, data).error, static_cast<std::uint32_t>(ERROR_NOT_SUPPORTED)) << "query-only, set";
+    }
+  }
+}
+
+// The values the engine and the tabbed window read, in their units and byte places.
+TEST_F(DriverModel, AnswersCarryTheUnitsAndLayoutsTheirReadersUse) {
+  auto query = [&](std::uint32_t oid, size_t size) {
+    Bytes b(size, 0);
+    EXPECT_EQ(Query(oid, b).error, 0u) << OidName(oid);
+    return b;
+  };
+  EXPECT_EQ(query(OID_GEN_DRIVER_VERSION, 2), Bytes({0x01, 0x05})) << "0x0501: major in the high byte";
+  EXPECT_EQ(query(OID_PRIV_EEPROM_VERSION, 4), Bytes({2, 1, 0, 0})) << "byte 0 major, byte 1 minor";
+  EXPECT_EQ(query(OID_802_3_CURRENT_ADDRESS, 6), Bytes({0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}));
+  Bytes types = query(OID_802_11_NETWORK_TYPES_SUPPORTED, 20);
+  EXPECT_EQ(std::vector<std::uint32_t>({WordAt(types, 0), WordAt(types, 4), WordAt(types, 8), WordAt(types, 12)}),
+            std::vector<std::uint32_t>({2, Ndis802_11DS, Ndis802_11OFDM24, 0}));
+  state_.identity.abg = true;
+  types = query(OID_802_11_NETWORK_TYPES_SUPPORTED, 20);
+  EXPECT_EQ(WordAt(types, 0), 3u);
+  EXPECT_EQ(WordAt(types, 12), static_cast<std::uint32_t>(Ndis802_11OFDM5)) << "the type that gives Supports11a";
+  EXPECT_EQ(QueryWord(OID_PRIV_NOISE), 51u) << "raw = dBm + 143, at -92 dBm";
+
+  // Connected at -75 dBm to an 802.11g access point: 24 Mb/s, the receive rate index of 24 Mb/s.
+  radio_.access_points[4].rssi_override = -75;
+  Associate(1, 0, 1, "guest");
+  Wait(radio_.knobs.assoc_ms);
+  ASSERT_TRUE(MediaConnected());
+  EXPECT_EQ(static_cast<std::int32_t>(QueryWord(OID_802_11_RSSI)), -75);
+  Bytes counters = query(OID_PRIV_COUNTERS, 16);
+  EXPECT_EQ(WordAt(counters, 0), 48u) << "TxRate in 500 kb/s";
+  EXPECT_EQ(WordAt(counters, 4), 33u) << "(-75 + 95) x 75 / 45";
+  EXPECT_EQ(QueryWord(OID_PRIV_RX_RATE), 8u) << "index 8: 24 Mb/s";
+
+  // Statistics: each preset counter at its byte offset, 8 bytes wide; the reset zeroes them.
+  for (size_t i = 0; i < state_.presets.statistics.size(); ++i) state_.presets.statistics[i] = 0x100000000ull + i;
+  state_.presets.rcv_ok = 7;
+  Bytes stats = query(OID_802_11_STATISTICS, 104);
+  EXPECT_EQ(WordAt(stats, 0), 104u);
+  for (size_t i = 0; i < 12; ++i) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, stats.data() + 8 + 8 * i, 8);
+    EXPECT_EQ(v, 0x100000000ull + i) << "counter " << i;
+  }
+  EXPECT_EQ(QueryWord(OID_GEN_RCV_OK), 7u);
+  ASSERT_EQ(Set(OID_PRIV_RESET_COUNTERS, {}).error, 0u);
+  EXPECT_EQ(query(OID_802_11_STATISTICS, 104), [] {
+    Bytes zero(104, 0);
+    zero[0] = 104;
+    return zero;
+  }());
+  EXPECT_EQ(QueryWord(OID_GEN_RCV_OK), 0u);
 }
 
 TEST_F(DriverModel, InjectedFailuresCountDownAndAreCounted) {

@@ -201,7 +201,8 @@ class Driver {
   void Disassociate();
   void DropLink(std::uint32_t extra_info);
   void ResolveAttempt(std::uint32_t at);
-  bool ChannelAllowed(int channel) const;
+  bool ChannelCarried(int channel) const;  // by the region and the hardware's bands
+  bool ChannelAllowed(int channel) const;  // and by the wireless mode
   bool PhyCompatible(const AccessPoint& ap) const;
   std::uint32_t CheckCandidate(const AccessPoint& ap, bool* awaiting_port) const;
   void JoinOrCreateIbss(std::uint32_t at);
