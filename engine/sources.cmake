@@ -18,3 +18,10 @@ target_sources(zx_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DriverKeySettings.cpp)
 # Certificate descriptions and lookups over the certificate stores.
 target_sources(zx_engine PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CertHelpers.cpp)
+# The 802.1X glue over the supplicant library, linked as the program links it, and the Zero
+# Configuration hand-over.
+target_sources(zx_engine PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Supplicant.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SupplicantSamples.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Wzc.cpp)
+target_link_libraries(zx_engine PUBLIC AegisE2)
