@@ -331,5 +331,63 @@ TEST_F(SupplicantGlue, EachMethodMakesItsCredentialsCallWithTheRecordsFields) {
   }
 }
 
+TEST_F(SupplicantGlue, RecordsSentByTheQueueAuthenticateAndConnectTheCard) {
+  ASSERT_TRUE((SupplicantReady = OpenSupplicantContext()));
+  const std::vector<std::uint8_t> root = zx::supplicant::CertificateHash("corp-root");
+  const std::vector<std::uint8_t> alice = zx::supplicant::CertificateHash("alice-cert");
+  struct Case {
+    const char* what;
+    const char* ssid;
+    ULONG mode, encryption, protocol;
+    const char* id;
+    const char* password;  // Password for MD5, TunnelPassword otherwise
+    bool clientCert;
+    bool connects;
+  };
+  const Case cases[] = {
+      // first, while the library holds no credentials for the card: authentication starts and fails
+      {"AuthenProtocol 4", "corp", Ndis802_11AuthModeWPA, Ndis802_11Encryption2Enabled, 4, "alice", "s3cret", false,
+       false},
+      {"PEAP", "corp", Ndis802_11AuthModeWPA, Ndis802_11Encryption2Enabled, EAP_METHOD_PEAP, "alice", "s3cret", false, true},
+      {"PEAP, wrong password", "corp", Ndis802_11AuthModeWPA, Ndis802_11Encryption2Enabled, EAP_METHOD_PEAP, "alice",
+       "wrong", false, false},
+      {"TTLS", "corp", Ndis802_11AuthModeWPA, Ndis802_11Encryption2Enabled, EAP_METHOD_TTLS, "alice", "s3cret", false, true},
+      {"TLS", "corp", Ndis802_11AuthModeWPA, Ndis802_11Encryption2Enabled, EAP_METHOD_TLS, "alice", "", true, true},
+      {"MD5-Challenge, open with 802.1X", "lab1x", Ndis802_11AuthModeOpen, Ndis802_11EncryptionDisabled,
+       EAP_METHOD_MD5, "bob@corp", "md5-pass", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProfileApplyRecord* r = NewRecord(c.ssid, c.mode, c.encryption, c.protocol);
+    r->DisassociateFirst = 1;
+    SetText(r->ID, c.id);
+    SetText(r->TunnelID, c.id);
+    SetText(c.protocol == EAP_METHOD_MD5 ? r->Password : r->TunnelPassword, c.password);
+    SetText(r->ServerName, "radius.corp.example");
+    SetCert(&r->UseServerCert, &r->ServerCertLen, r->ServerCertData, root);
+    if (c.clientCert) SetCert(&r->UseClientCert, &r->ClientCertLen, r->ClientCertData, alice);
+    ::testing::internal::CaptureStderr();
+    Send(r);
+    ::testing::internal::GetCapturedStderr();
+    RunFor(6000);
+    EXPECT_EQ(Connected(), c.connects);
+  }
+  EXPECT_EQ(zx::supplicant::LiveContexts(), live_at_start_ + 2);
+}
+
+TEST(SupplicantStatusNames, AreTheLibrarysNamesForEveryNumber) {
+  for (int n = -1; n <= 90; ++n) EXPECT_STREQ(SupplicantStatusNumberName(n), zx::supplicant::StatusName(n)) << n;
+  EXPECT_STREQ(SupplicantStatusNumberName(17), "?AcStatusEnum?");
+  EXPECT_STREQ(SupplicantStatusNumberName(85), "?");
+  EXPECT_STREQ(CredentialsTypeName(AcCredentialsTypePeapGtcPassword), "PeapGtcPassword");
+  EXPECT_STREQ(CredentialsTypeName(8), "?AcEapMethodEnum?");
+}
+
+TEST_F(SupplicantGlue, StatusNameReadsTheNumberOfAStatusContext) {
+  AcContext status = AcAdapterAuthenticateStop(NULL);
+  EXPECT_STREQ(SupplicantStatusName(status), "AcErrorNullContext");
+  AcContextRelease(status);
+}
+
 }  // namespace
 }  // namespace engine_testing
