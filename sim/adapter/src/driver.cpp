@@ -667,13 +667,13 @@ Outcome Driver::Query(std::uint32_t oid, std::span<std::uint8_t> data) {
     }
     case OID_802_11_STATISTICS: {
       if (!need(sizeof(NDIS_802_11_STATISTICS))) return Fail(ERROR_INSUFFICIENT_BUFFER);
-      NDIS_802_11_STATISTICS stats{};
-      stats.Length = sizeof stats;
-      LARGE_INTEGER* counters = &stats.TransmittedFragmentCount;
+      // Length, its alignment, then the twelve 8-byte counters in layout order.
+      std::fill(data.begin(), data.begin() + sizeof(NDIS_802_11_STATISTICS), 0);
+      Put32(data, 0, sizeof(NDIS_802_11_STATISTICS));
       for (size_t i = 0; i < s_.presets.statistics.size(); ++i)
-        counters[i].QuadPart = static_cast<LONGLONG>(s_.presets.statistics[i]);
-      std::memcpy(data.data(), &stats, sizeof stats);
-      return Done(sizeof stats);
+        std::memcpy(data.data() + offsetof(NDIS_802_11_STATISTICS, TransmittedFragmentCount) + 8 * i,
+                    &s_.presets.statistics[i], 8);
+      return Done(sizeof(NDIS_802_11_STATISTICS));
     }
     case OID_PRIV_COUNTERS: {
       if (!need(sizeof(LinkCounters))) return Fail(ERROR_INSUFFICIENT_BUFFER);
