@@ -149,6 +149,9 @@ BOOL CMultiResCtrl::FreeResources() {
     if (bitmap) ::DeleteObject(bitmap);
     bitmap = nullptr;
   }
+  // The list goes here too, not with the global object: by the time globals are destroyed at exit,
+  // the layer that holds image lists may be gone already. Nobody uses it after this.
+  m_pImageList.reset();
   return TRUE;
 }
 

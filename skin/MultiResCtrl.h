@@ -82,7 +82,7 @@ class CMultiResCtrl {
   void Init();
   void SetInstance(HINSTANCE hInstance);
   BOOL LoadResources();  // always TRUE
-  BOOL FreeResources();  // always TRUE; the image list goes with the object
+  BOOL FreeResources();  // always TRUE; the image list goes too
 
   // folder + language + "\" + name, loaded with LoadImageA from the file (IMAGE_BITMAP or IMAGE_ICON,
   // natural size, as a DIB section); NULL when missing, unreadable or the path does not fit.
