@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "AdapterDiscovery.h"
 #include "DriverAccess.h"
@@ -9,6 +10,10 @@
 #include "Trace.h"
 
 int RegionCode = 0;
+std::string LastProfile;
+std::string LastProfileBssid;
+std::string LastProfileSsid;
+std::string LastProfileNetworkType;
 
 namespace {
 
@@ -127,4 +132,21 @@ BOOL WriteSoftApDefaults(CMainFrameEngine* /*frame*/) {
   for (const ApDefaultValue& value : kApDefaults) WriteApDefault(key, value);
   RegCloseKey(key);
   return TRUE;
+}
+
+void ReadLastProfile() {
+  HKEY key = NULL;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, DriverKeyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    EngineTrace("RegOpenKeyEx '%hs' failed\n", DriverKeyPath.c_str());
+    return;
+  }
+  const std::pair<const char*, std::string*> values[] = {{"LastProfile", &LastProfile},
+                                                         {"LastProfileBSSID", &LastProfileBssid},
+                                                         {"LastProfileSSID", &LastProfileSsid},
+                                                         {"LastProfileNetworkType", &LastProfileNetworkType}};
+  for (const auto& [name, text] : values) {
+    DriverKeyText value;
+    if (ReadDriverKeyText(key, name, &value)) *text = value.Text;
+  }
+  RegCloseKey(key);
 }

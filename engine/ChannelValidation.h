@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "MainFrameEngine.h"
 #include "RadioTables.h"
 
@@ -24,3 +26,14 @@ BOOL WriteSoftApDefaults(CMainFrameEngine* frame);
 // A wireless mode as the adapter can use it: modes above 1 need 802.11a (Supports11a) and count as 0
 // (802.11b/g) without it.
 int UsablePhyMode(LONG wirelessMode);
+
+// The profile the profile frame last recorded in the driver key ("LastProfile", "LastProfileBSSID",
+// "LastProfileSSID", "LastProfileNetworkType"). Nothing in the engine acts on them.
+extern std::string LastProfile;
+extern std::string LastProfileBssid;
+extern std::string LastProfileSsid;
+extern std::string LastProfileNetworkType;
+
+// Reads the four values into their texts; a value that is missing or does not fit, or a driver key that
+// cannot be opened, leaves its text as it was.
+void ReadLastProfile();

@@ -221,6 +221,21 @@ TEST_F(ValidateChannelTest, WithoutADefaultSubkeyTheActiveChannelIsStillCorrecte
   EXPECT_FALSE(ReadValue(kDefaultKey, "Channel"));
 }
 
+TEST_F(ValidateChannelTest, LastProfileValuesAreReadAndMissingOnesKeepTheirTexts) {
+  LastProfile = LastProfileBssid = LastProfileSsid = LastProfileNetworkType = "before";
+  SetTexts({{"LastProfile", "home"}, {"LastProfileSSID", "street-free"}, {"LastProfileBSSID", std::string(128, 'b')}});
+  DeleteValues({"LastProfileNetworkType"});
+  ReadLastProfile();
+  EXPECT_EQ(LastProfile, "home");
+  EXPECT_EQ(LastProfileSsid, "street-free");
+  EXPECT_EQ(LastProfileBssid, "before");  // does not fit the 128-byte buffer with its NUL
+  EXPECT_EQ(LastProfileNetworkType, "before");
+  DriverKeyPath = std::string(kDriverKey) + "9";
+  LastProfile = "kept";
+  ReadLastProfile();
+  EXPECT_EQ(LastProfile, "kept");
+}
+
 // ---- access-point defaults ----
 
 struct Expected {
