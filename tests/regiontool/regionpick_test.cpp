@@ -62,6 +62,8 @@ TEST_F(RegionPickXp, TheDialogIsTheTemplatesWithItsCountriesAndTheInitialSelecti
   EXPECT_EQ(D().Text(D().Control(dlg, IDCANCEL)), "OK");
   EXPECT_FALSE(D().Visible(D().Control(dlg, IDOK)));
   EXPECT_EQ(D().Text(D().Control(dlg, IDOK)), "確定");
+  // Dragging the minimised dialog shows its icon.
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(dlg, WM_QUERYDRAGICON, 0, 0)), CWnd::FromHandle(dlg)->GetIcon(TRUE));
 
   // The country list open, for a person to look at.
   D().Click(combo);
