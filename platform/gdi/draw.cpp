@@ -278,7 +278,8 @@ BOOL WINAPI InvertRect(HDC hDC, const RECT* lprc) {
     RECT d = dc.ToDevice(*lprc);
     Surface* s = dc.Target();
     for (int y = d.top; y < d.bottom; ++y)
-      for (int x = d.left; x < d.right; ++x) s->Set(x, y, ~s->At(x, y) & 0xFFFFFF);
+      for (int x = d.left; x < d.right; ++x)
+        if (dc.Visible(x, y)) s->Set(x, y, ~s->At(x, y) & 0xFFFFFF);
     return TRUE;
   });
 }
@@ -320,37 +321,6 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
     POINT d = dc.ToDevice(POINT{x, y});
     if (!dc.Visible(d.x, d.y)) return CLR_INVALID;
     return ColorFromPixel(dc.Target()->At(d.x, d.y));
-  });
-}
-
-BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
-  if (rop != SRCCOPY) return PatBlt(hdc, x, y, cx, cy, rop);
-  std::lock_guard lock(Lock());
-  Dc* dst = LookupDc(hdc);
-  Dc* src = LookupDc(hdcSrc);
-  if (!dst || !src || !dst->Target() || !src->Target() || cx < 0 || cy < 0) return FALSE;
-  // The source part is clipped to the source DC's clip, the destination to its own.
-  RECT from = Intersect(Offset(RECT{x1, y1, x1 + cx, y1 + cy}, src->state.origin.x, src->state.origin.y),
-                        src->state.clip);
-  if (IsEmpty(from)) return TRUE;
-  POINT to = dst->ToDevice(POINT{x + (from.left - src->state.origin.x - x1), y + (from.top - src->state.origin.y - y1)});
-  dst->Target()->Blit(*src->Target(), from, to, dst->state.clip);
-  return TRUE;
-}
-
-BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
-  return WithDc(hdc, FALSE, [&](Dc& dc) {
-    RECT r{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
-    if (rop == PATCOPY) {
-      if (!dc.state.brush->hollow) FillLogical(dc, r, PixelFromColor(dc.state.brush->color));
-    } else if (rop == BLACKNESS) {
-      FillLogical(dc, r, 0);
-    } else if (rop == WHITENESS) {
-      FillLogical(dc, r, 0xFFFFFF);
-    } else {
-      return FALSE;
-    }
-    return TRUE;
   });
 }
 

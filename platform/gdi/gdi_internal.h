@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shape.h"
 #include "zx/gdi/surface.h"
 
 namespace zx::gdi {
@@ -41,6 +42,13 @@ struct Bitmap : GdiObject {
   explicit Bitmap(Surface s) : GdiObject(OBJ_BITMAP), surface(std::move(s)) {}
   Surface surface;
   std::string file_name;  // the file LoadImageA read it from; "" when none
+  bool dib_section = false;  // made by CreateDIBSection or loaded from a file
+  bool top_down = false;     // a DIB section whose header asked for negative height
+};
+
+struct Region : GdiObject {
+  explicit Region(Shape s) : GdiObject(OBJ_REGION), shape(std::move(s)) {}
+  Shape shape;
 };
 
 struct Icon : GdiObject {
@@ -61,6 +69,11 @@ struct DcState {
   POINT origin{0, 0};   // logical (0, 0) in surface coordinates
   RECT clip{0, 0, 0, 0};  // surface coordinates
   POINT position{0, 0};   // MoveToEx, logical
+  int stretch_mode = BLACKONWHITE;
+  // Surface coordinates: what the window manager lets the DC draw on (a window's shape), and the
+  // program's clip region (SelectClipRgn) within it; nullptr when none.
+  std::shared_ptr<const Shape> system_region;
+  std::shared_ptr<const Shape> clip_region;
 };
 
 struct Dc : GdiObject {
@@ -77,8 +90,13 @@ struct Dc : GdiObject {
   }
   POINT ToDevice(POINT p) const { return {p.x + state.origin.x, p.y + state.origin.y}; }
   bool Visible(int x, int y) const {
-    return x >= state.clip.left && x < state.clip.right && y >= state.clip.top && y < state.clip.bottom;
+    return x >= state.clip.left && x < state.clip.right && y >= state.clip.top && y < state.clip.bottom &&
+           (!state.system_region || state.system_region->Contains(x, y)) &&
+           (!state.clip_region || state.clip_region->Contains(x, y));
   }
+  bool HasRegion() const { return state.system_region || state.clip_region; }
+  // The parts of a surface rectangle the DC may draw on, as disjoint rectangles.
+  std::vector<RECT> VisibleParts(const RECT& device_rect) const;
 };
 
 // The handle table. Every call takes the one lock; the UI runs one thread at a time anyway.

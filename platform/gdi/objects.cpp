@@ -193,10 +193,24 @@ std::shared_ptr<Pen> StockPen(int index) {
   return std::dynamic_pointer_cast<Pen>(TheTable().stock.at(static_cast<size_t>(index)));
 }
 
+std::vector<RECT> Dc::VisibleParts(const RECT& device_rect) const {
+  RECT r = Intersect(device_rect, state.clip);
+  if (IsEmpty(r)) return {};
+  if (!HasRegion()) return {r};
+  Shape shape(r);
+  if (state.system_region) shape = Shape::Combine(shape, *state.system_region, RGN_AND);
+  if (state.clip_region) shape = Shape::Combine(shape, *state.clip_region, RGN_AND);
+  return shape.Rects();
+}
+
 void FillDevice(Dc& dc, const RECT& r, Pixel pixel) {
   Surface* s = dc.Target();
   if (!s) return;
-  s->Fill(Intersect(r, dc.state.clip), pixel);
+  if (!dc.HasRegion()) {
+    s->Fill(Intersect(r, dc.state.clip), pixel);
+    return;
+  }
+  for (const RECT& part : dc.VisibleParts(r)) s->Fill(part, pixel);
 }
 
 void PutDevice(Dc& dc, int x, int y, Pixel pixel) {
@@ -378,6 +392,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     previous = HandleOf(s.bitmap);
     s.bitmap = bitmap;
     s.clip = bitmap->surface.Bounds();
+    s.clip_region.reset();
   } else {
     return nullptr;
   }
@@ -431,10 +446,19 @@ int WINAPI GetObjectA(HGDIOBJ h, int c, LPVOID pv) {
     return give(&lp, sizeof lp);
   }
   if (auto bitmap = std::dynamic_pointer_cast<Bitmap>(object)) {
-    BITMAP bm{0, bitmap->surface.Width(), bitmap->surface.Height(), bitmap->surface.Width() * 4, 1, 32,
-              bitmap->surface.Pixels().data()};
+    const Surface& s = bitmap->surface;
+    BITMAP bm{0, s.Width(), s.Height(), s.Width() * 4, 1, 32,
+              bitmap->dib_section ? const_cast<Pixel*>(s.Pixels().data()) : nullptr};
+    if (bitmap->dib_section && pv && c >= static_cast<int>(sizeof(DIBSECTION))) {
+      DIBSECTION ds{};
+      ds.dsBm = bm;
+      ds.dsBmih = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), s.Width(), bitmap->top_down ? -s.Height() : s.Height(), 1, 32,
+                                   BI_RGB, static_cast<DWORD>(s.Width() * 4 * s.Height()), 0, 0, 0, 0};
+      return give(&ds, sizeof ds);
+    }
     return give(&bm, sizeof bm);
   }
+  if (std::dynamic_pointer_cast<Region>(object)) return 0;
   return 0;
 }
 
@@ -555,10 +579,11 @@ BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
 
 int WINAPI GetClipBox(HDC hdc, LPRECT lprect) {
   return WithDc(hdc, ERROR, [&](Dc& dc) {
-    RECT r = Offset(dc.state.clip, -dc.state.origin.x, -dc.state.origin.y);
-    if (IsEmpty(dc.state.clip)) r = RECT{0, 0, 0, 0};
+    std::vector<RECT> parts = dc.VisibleParts(dc.state.clip);
+    RECT box = Shape::FromRects(parts).Bounds();
+    RECT r = parts.empty() ? RECT{0, 0, 0, 0} : Offset(box, -dc.state.origin.x, -dc.state.origin.y);
     if (lprect) *lprect = r;
-    return IsEmpty(dc.state.clip) ? NULLREGION : SIMPLEREGION;
+    return parts.empty() ? NULLREGION : parts.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
   });
 }
 

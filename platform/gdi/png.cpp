@@ -22,10 +22,14 @@ bool WritePng(const Surface& surface, const std::filesystem::path& file, std::st
   if (surface.Width() <= 0 || surface.Height() <= 0) return Failed(error, file, "empty surface");
   std::vector<unsigned char> rgb(static_cast<size_t>(surface.Width()) * static_cast<size_t>(surface.Height()) * 3);
   size_t at = 0;
-  for (Pixel p : surface.Pixels()) {
-    rgb[at++] = static_cast<unsigned char>((p >> 16) & 0xFF);
-    rgb[at++] = static_cast<unsigned char>((p >> 8) & 0xFF);
-    rgb[at++] = static_cast<unsigned char>(p & 0xFF);
+  for (int y = 0; y < surface.Height(); ++y) {
+    const Pixel* row = surface.Row(y);
+    for (int x = 0; x < surface.Width(); ++x) {
+      const Pixel p = row[x];
+      rgb[at++] = static_cast<unsigned char>((p >> 16) & 0xFF);
+      rgb[at++] = static_cast<unsigned char>((p >> 8) & 0xFF);
+      rgb[at++] = static_cast<unsigned char>(p & 0xFF);
+    }
   }
   png_image image;
   std::memset(&image, 0, sizeof image);

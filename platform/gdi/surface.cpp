@@ -29,6 +29,13 @@ void Surface::Set(int x, int y, Pixel pixel) {
   Row(y)[x] = pixel;
 }
 
+void Surface::SetBottomUp(bool bottom_up) {
+  if (bottom_up == bottom_up_) return;
+  for (int y = 0; y < height_ / 2; ++y)
+    std::swap_ranges(Row(y), Row(y) + width_, Row(height_ - 1 - y));
+  bottom_up_ = bottom_up;
+}
+
 void Surface::Resize(int width, int height, Pixel fill) {
   Surface resized(width, height, fill);
   resized.Blit(*this, Bounds(), POINT{0, 0});
@@ -70,8 +77,16 @@ void ComposeArea(Surface& screen, std::span<const Layer> layers, Pixel backgroun
   for (const Layer& layer : layers) {
     if (!layer.surface) continue;
     RECT visible = IsEmpty(layer.visible) ? layer.surface->Bounds() : layer.visible;
-    POINT to{layer.position.x + visible.left, layer.position.y + visible.top};
-    screen.Blit(*layer.surface, visible, to, clip);
+    if (!layer.shape) {
+      POINT to{layer.position.x + visible.left, layer.position.y + visible.top};
+      screen.Blit(*layer.surface, visible, to, clip);
+      continue;
+    }
+    for (const RECT& part : *layer.shape) {
+      RECT from = Intersect(part, visible);
+      if (IsEmpty(from)) continue;
+      screen.Blit(*layer.surface, from, POINT{layer.position.x + from.left, layer.position.y + from.top}, clip);
+    }
   }
 }
 

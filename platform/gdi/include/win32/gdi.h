@@ -120,7 +120,8 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h);  // the previous object of that
 BOOL WINAPI DeleteObject(HGDIOBJ ho);  // stock objects stay; a selected object lives until deselected
 HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type);
 DWORD WINAPI GetObjectType(HGDIOBJ h);
-// LOGFONTA, LOGBRUSH, LOGPEN or BITMAP by the object's kind; with pv NULL the size needed.
+// LOGFONTA, LOGBRUSH, LOGPEN or BITMAP by the object's kind (a DIBSECTION for a DIB section when c is
+// large enough; bmBits is NULL for other bitmaps); with pv NULL the size needed.
 int WINAPI GetObjectA(HGDIOBJ h, int c, LPVOID pv);
 #define GetObject GetObjectA
 

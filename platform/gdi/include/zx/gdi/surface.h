@@ -37,12 +37,14 @@ class Surface {
   int Width() const { return width_; }
   int Height() const { return height_; }
   RECT Bounds() const { return {0, 0, width_, height_}; }
-  Pixel* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
-  const Pixel* Row(int y) const {
-    return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-  }
-  std::span<Pixel> Pixels() { return pixels_; }
+  // Row y counts from the top; a bottom-up surface keeps its bottom row first in memory (as a
+  // bottom-up DIB does), which only Pixels() shows.
+  Pixel* Row(int y) { return pixels_.data() + MemoryRow(y) * static_cast<std::size_t>(width_); }
+  const Pixel* Row(int y) const { return pixels_.data() + MemoryRow(y) * static_cast<std::size_t>(width_); }
+  std::span<Pixel> Pixels() { return pixels_; }  // memory order
   std::span<const Pixel> Pixels() const { return pixels_; }
+  bool BottomUp() const { return bottom_up_; }
+  void SetBottomUp(bool bottom_up);  // keeps the picture, reorders the memory
   Pixel At(int x, int y) const;  // 0 outside
   void Set(int x, int y, Pixel pixel);  // nothing outside
 
@@ -54,8 +56,13 @@ class Surface {
   void Blit(const Surface& source, const RECT& from, POINT to) { Blit(source, from, to, Bounds()); }
 
  private:
+  std::size_t MemoryRow(int y) const {
+    return static_cast<std::size_t>(bottom_up_ ? height_ - 1 - y : y);
+  }
+
   int width_ = 0;
   int height_ = 0;
+  bool bottom_up_ = false;
   std::vector<Pixel> pixels_;
 };
 
@@ -70,6 +77,12 @@ bool RetargetDC(HDC dc, Surface& surface, POINT origin, const RECT& clip);
 Surface* SurfaceOf(HDC dc);          // the surface a DC draws into, or nullptr
 Surface* SurfaceOf(HBITMAP bitmap);  // a bitmap's pixels, or nullptr
 HBITMAP CreateBitmapFromSurface(Surface surface);
+// Limits a DC (made with CreateSurfaceDC) to a region given in surface coordinates, on top of its clip
+// rectangle: the window manager's way of making a window's shape clip its painting. A copy is kept;
+// NULL lifts the limit. SelectClipRgn works within it.
+bool SetSystemRegion(HDC dc, HRGN region);
+// The rectangles of a region (band by band), or none for a handle that is no region.
+std::vector<RECT> RegionRects(HRGN region);
 
 // ----- compositor -----
 
@@ -82,6 +95,8 @@ struct Layer {
   const Surface* surface = nullptr;
   POINT position{0, 0};
   RECT visible{0, 0, 0, 0};
+  // The window's shape (surface coordinates) when it has one: only these rectangles show.
+  const std::vector<RECT>* shape = nullptr;
 };
 
 // Paints `background` over `screen`, then every layer bottom to top (layers[0] is the bottom).
@@ -95,6 +110,19 @@ void ComposeArea(Surface& screen, std::span<const Layer> layers, Pixel backgroun
 bool WritePng(const Surface& surface, const std::filesystem::path& file, std::string* error = nullptr);
 // Any PNG (palette, grey, 16-bit, alpha: converted to RGB over black); false with *error on bad files.
 bool ReadPng(const std::filesystem::path& file, Surface* out, std::string* error = nullptr);
+
+// ----- BMP files -----
+
+struct IconImage;
+
+// Decodes a .bmp file held in memory (see LoadImageA in win32/resources.h for what is taken). Every
+// size and offset is checked against the data: false and a reason in *error for a short, inconsistent
+// or unsupported file. *bottom_up (optional) tells the file's row order.
+bool ReadBmp(std::span<const unsigned char> bytes, Surface* out, std::string* error, bool* bottom_up = nullptr);
+// A DIB section of the picture (rows in memory bottom-up when `bottom_up`), remembering `file_name`.
+HBITMAP CreateDibFromSurface(Surface surface, bool bottom_up, const std::string& file_name = {});
+// An icon object remembering the file it came from.
+HICON CreateIconFromFile(const IconImage& image, const std::string& file_name);
 
 // ----- icons -----
 
