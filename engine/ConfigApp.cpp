@@ -29,7 +29,7 @@ CString LocalizedHelpPath(LPCSTR helpPath, LCID systemLocale) {
 }
 
 BOOL CConfigApp::InitInstance() {
-  // The skin loader is initialised first (CMultiResCtrl::Init).
+  // The skin loader is initialised first (g_MultiResCtrl.Init()).
   AfxEnableControlContainer();
   Enable3dControlsStatic();
 
@@ -54,7 +54,7 @@ BOOL CConfigApp::InitInstance() {
 }
 
 int CConfigApp::ExitInstance() {
-  // The skin resources are freed here (CMultiResCtrl::FreeResources).
+  // The skin resources are freed first (g_MultiResCtrl.FreeResources()).
   if (m_hInstanceMutex != NULL) {
     ReleaseMutex(m_hInstanceMutex);
     CloseHandle(m_hInstanceMutex);

@@ -9,6 +9,8 @@
 #include "DriverAccess.h"
 #include "DriverKeySettings.h"
 #include "SelectCardDlg.h"
+#include "Supplicant.h"
+#include "Wzc.h"
 #include "resource.h"
 
 CMainFrame* MainFrame = NULL;
@@ -40,8 +42,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CDialog)
   ON_COMMAND(ID_EXIT, OnExit)
   ON_WM_TIMER()
   ON_WM_DESTROY()
-  // Commands 32777 (OnUseZeroConfig), 32780 (OnUseOwnUtility) and 32781 (OnSwitchToApMode) belong to
-  // the Zero Configuration hand-over.
+  ON_COMMAND(ID_USE_ZERO_CONFIG, OnUseZeroConfig)
+  ON_COMMAND(ID_USE_OWN_UTILITY, OnUseOwnUtility)
+  ON_COMMAND(ID_SWITCH_TO_AP_MODE, OnSwitchToApMode)
   ON_WM_CREATE()
   ON_WM_CLOSE()
 END_MESSAGE_MAP()
@@ -64,8 +67,8 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) { return CDialog::PreTranslateMe
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CDialog::OnCreate(lpCreateStruct) == -1) return -1;
-  // The skin loader takes the instance and loads the skin files here (CMultiResCtrl::SetInstance,
-  // CMultiResCtrl::LoadResources).
+  // The skin loader takes the instance and loads the skin files here
+  // (g_MultiResCtrl.SetInstance(AfxGetInstanceHandle()), g_MultiResCtrl.LoadResources()).
   return 0;
 }
 
@@ -120,14 +123,18 @@ void CMainFrame::InitAdapterSession(BOOL showUI) {
   QueryDriverVersion(this);
   m_bBusy = FALSE;
 
-  // The 802.1X library's contexts open here: SupplicantReady = OpenSupplicantContext(), and
-  // WpaCipherCapability = 6 when it is ready.
+  SupplicantReady = OpenSupplicantContext();
+  if (SupplicantReady) WpaCipherCapability = WPA_CIPHER_CAPABILITY_READY;
 
   DWORD returned = 0;
   QueryOid(OID_PRIV_RADIO, &RadioState, sizeof(RadioState), &returned);
 
-  // Zero Configuration steps aside here: WzcMode = GetWzcMode(), and StopWzc() with WzcMode = 0 when
-  // the service runs.
+  // A running Zero Configuration service steps aside; its flag for the adapter stays as it is.
+  WzcMode = GetWzcMode();
+  if (WzcMode != WZC_MODE_OWN) {
+    StopWzc();
+    WzcMode = WZC_MODE_OWN;
+  }
 
   RequestRescan();
   ApplyDriverKeySettings(TRUE);
@@ -162,8 +169,12 @@ void CMainFrame::LaunchConfigUI() {
     // When the monitor window exists it reloads its profile list here (CMonitorDlg::RefreshProfileFrame).
   }
   // The monitor window (template 237) is created here, modeless and owned by the main frame, unless it
-  // exists; while WzcMode is 2 "You are in Zero Configuration mode!" is shown instead of it (MB_OK |
-  // MB_ICONEXCLAMATION), otherwise it is centred, shown, updated and brought to the foreground.
+  // exists.
+  if (WzcMode == WZC_MODE_MANAGED) {
+    AfxMessageBox("You are in Zero Configuration mode!", MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  // Otherwise the monitor window is centred, shown, updated and brought to the foreground here.
 }
 
 void CMainFrame::OnLaunchConfigUtilities() {
@@ -182,9 +193,29 @@ void CMainFrame::OnExit() {
 void CMainFrame::OnDestroy() {
   CDialog::OnDestroy();
   FreeBssidListBuffer();
-  // The 802.1X library's global and adapter contexts are released here.
+  ReleaseSupplicantContexts();
   DrainCommandQueue();
   DrainRetryQueue();
+}
+
+void CMainFrame::OnUseZeroConfig() {
+  UseZeroConfig();
+  // The monitor window is hidden here (its window stays).
+}
+
+void CMainFrame::OnUseOwnUtility() { UseOwnUtility(); }
+
+void CMainFrame::OnSwitchToApMode() {
+  SwitchToApMode([this] { OnExit(); });
+}
+
+void CMainFrame::Stop8021x() { ::Stop8021x(); }
+
+BOOL CMainFrame::IsSupplicantReady() { return SupplicantReady; }
+
+void CMainFrame::Start8021x(const ProfileApplyRecord& record, BOOL wpa) {
+  FillSupplicantCredentials(record);
+  StartSupplicant8021x(wpa);
 }
 
 void CMainFrame::StartScanListTimer() { SetTimer(SCAN_LIST_TIMER_ID, SCAN_LIST_DELAY_MS, NULL); }

@@ -41,6 +41,9 @@ class CMainFrame : public CDialog, public CMainFrameEngine {
   // ---- CMainFrameEngine ----
   void StartScanListTimer() override;
   DWORD SelectAdapter(HDEVINFO deviceInfoSet, const std::vector<DWORD>& indexes) override;
+  void Stop8021x() override;
+  BOOL IsSupplicantReady() override;
+  void Start8021x(const ProfileApplyRecord& record, BOOL wpa) override;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -55,6 +58,9 @@ class CMainFrame : public CDialog, public CMainFrameEngine {
   afx_msg void OnDestroy();
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnClose();
+  afx_msg void OnUseZeroConfig();
+  afx_msg void OnUseOwnUtility();
+  afx_msg void OnSwitchToApMode();
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -6,6 +6,8 @@
 #include "AdapterDiscovery.h"
 #include "DriverAccess.h"
 #include "MainFrame.h"
+#include "Supplicant.h"
+#include "Wzc.h"
 #include "resource.h"
 
 namespace {
@@ -126,10 +128,7 @@ BOOL CMainFrame::UpdateTrayIcon(UINT iconId) {
 }
 
 void CMainFrame::ShowTrayMenu() {
-  // WzcMode comes from the Zero Configuration hand-over; until it is there the program manages the
-  // adapter itself (mode 0).
-  const int wzcMode = 0;
-  HMENU menu = LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCE(TrayMenuId(UserIsAdmin, wzcMode, OsCode, ApToolPresent())));
+  HMENU menu = LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCE(TrayMenuId(UserIsAdmin, WzcMode, OsCode, ApToolPresent())));
   if (menu == NULL) return;
   HMENU popup = GetSubMenu(menu, 0);
   POINT cursor = {0, 0};
@@ -169,8 +168,9 @@ UINT CMainFrame::SignalIcon(int percent) {
 }
 
 BOOL CMainFrame::RecoverAdapter() {
-  // The monitor window is destroyed here (m_pMonitorDlg = none), an open tabbed window ends its profile
-  // edit and is destroyed, and the 802.1X library's global and adapter contexts are released.
+  // The monitor window is destroyed here (m_pMonitorDlg = none); an open tabbed window would end its
+  // profile edit and be destroyed.
+  ReleaseSupplicantContexts();
   m_bAdapterFound = FindAdapters(this);
   if (m_bAdapterFound && IsNtFamily()) m_bAdapterOpen = OpenAdapter(this, TRUE);
   if (!m_bAdapterFound || !m_bAdapterOpen) {
@@ -185,9 +185,8 @@ BOOL CMainFrame::RecoverAdapter() {
 }
 
 void CMainFrame::CountDisconnectedTick() {
-  // While Zero Configuration manages the adapter (WzcMode 2) the counter stands still, and so it does
-  // while both the monitor window and a tabbed window are open.
-  if (RadioState == 0) return;
+  // The counter also stands still while both the monitor window and a tabbed window are open.
+  if (WzcMode == WZC_MODE_MANAGED || RadioState == 0) return;
   if (m_nDisconnectedTicks > 0 && m_nDisconnectedTicks % kRescanEveryTicks == 0) RequestRescan();
   ++m_nDisconnectedTicks;
 }
@@ -231,7 +230,7 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
   }
 
   if (m_bReapply == 1) ReapplyKeptSettings();
-  // WzcMode = GetWzcMode() follows the Zero Configuration service here.
+  WzcMode = GetWzcMode();
   // The monitor window resets its status flag here (CMonitorDlg::ResetStatusFlag); an open tabbed
   // window updates its profile page (CZePropSheet::UpdateProfilePage).
   CDialog::OnTimer(nIDEvent);

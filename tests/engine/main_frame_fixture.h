@@ -83,8 +83,12 @@ class MainFrameTest : public ::testing::Test {
   }
 
   // Runs TAVELIX's entry until its first wait (the main frame's loop, or a message box of its start).
+  // Each run starts its clock far from the last one's, so that the layer's memory of the last click
+  // (kept for the process) never makes a first click of this run a double click.
   void StartProgram() {
-    driver_.emplace();
+    static std::uint64_t start_ms = 1000000;
+    start_ms += 100000000;
+    driver_.emplace(start_ms);
     driver_->Start([this] { return AfxWinMain(nullptr, nullptr, command_line_, SW_SHOWNORMAL); });
   }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Wzc.h"
 #include "main_frame_fixture.h"
 
 namespace frame_testing {
@@ -357,6 +358,36 @@ TEST_F(MainFrameTest, AUserWhoIsNoAdministratorGetsLaunchAndExit) {
       {ID_LAUNCH_CONFIG_UTILITIES, "  Lanuch Config Utilities "}, {ID_EXIT, "  Exit"}};
   EXPECT_EQ(Items(Ui().MenuItems()), expected);
   Ui().DismissMenu();
+}
+
+TEST_F(MainFrameTest, HandingTheAdapterToZeroConfigurationAndBack) {
+  MakeMachine(StreetScenario());
+  StartProgram();
+  EXPECT_EQ(WzcMode, WZC_MODE_OWN);  // the start stopped the running service
+  Ui().TrayRightClick(TRAY_ICON_ID);
+  Ui().ChooseMenuItem(ID_USE_ZERO_CONFIG);
+  EXPECT_EQ(WzcMode, WZC_MODE_MANAGED);
+  Ui().Advance(2000);
+  EXPECT_EQ(WzcMode, WZC_MODE_MANAGED);  // the poll follows the service, which runs again
+  Ui().TrayRightClick(TRAY_ICON_ID);
+  const std::vector<std::pair<UINT, std::string>> expected = {
+      {ID_LAUNCH_CONFIG_UTILITIES, "  Lanuch Config Utilities "},
+      {ID_USE_OWN_UTILITY, "  Use ZeConfig as Configuration utility"},
+      {ID_EXIT, "  Exit"}};
+  EXPECT_EQ(Items(Ui().MenuItems()), expected);
+  Ui().DismissMenu();
+  Ui().Advance(1000);
+  Ui().TrayDoubleClick(TRAY_ICON_ID);
+  auto box = Ui().MessageBox();
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->text, "You are in Zero Configuration mode!");
+  EXPECT_EQ(box->flags & MB_ICONMASK, MB_ICONEXCLAMATION);
+  Ui().AnswerBox(IDOK);
+  Ui().Advance(1000);
+  Ui().TrayRightClick(TRAY_ICON_ID);
+  Ui().ChooseMenuItem(ID_USE_OWN_UTILITY);
+  EXPECT_EQ(WzcMode, WZC_MODE_OWN);
+  EXPECT_TRUE(Ui().Running());
 }
 
 // ----- the help file -----
