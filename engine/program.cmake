@@ -18,3 +18,6 @@ endfunction()
 add_executable(TAVELIX.exe ${CMAKE_CURRENT_LIST_DIR}/TavelixApp.cpp)
 target_link_libraries(TAVELIX.exe PRIVATE zx_afx_main zx_engine_frame zx_afx zx_ui zx_engine)
 zx_add_tavelix_resources(TAVELIX.exe)
+
+# A program's entry shows the virtual screen on a display when there is one.
+target_link_libraries(zx_afx_main PUBLIC zx_present)

@@ -2,6 +2,8 @@
 #include <string>
 
 #include "state.h"
+#include "zx/present/presenter.h"
+#include "zx/ui/screen.h"
 
 int main(int argc, char** argv) {
   // The command line as the program's own arguments, separated by blanks (quoted when they hold one).
@@ -11,6 +13,8 @@ int main(int argc, char** argv) {
     std::string argument = argv[i];
     command_line += argument.find(' ') == std::string::npos ? argument : '"' + argument + '"';
   }
+  // With a display the virtual screen is shown there (and takes its input from there); else headless.
+  if (zx::present::WantX11()) zx::ui::screen::AttachPresenter(zx::present::Open());
   int code = AfxWinMain(::GetModuleHandleA(nullptr), nullptr, command_line.data(), SW_SHOWNORMAL);
   zx::afx::g_process_ending = true;
   return code;

@@ -60,7 +60,7 @@ def bars(canvas, lit, colour):
     k = canvas.size // 16
     for i in range(5):
         height = 3 + 2 * i
-        x = 2 + 3 * i
+        x = 1 + 3 * i
         canvas.fill(x * k, (14 - height) * k, (x + 2) * k, 14 * k, colour if i < lit else DIM_BAR)
 
 

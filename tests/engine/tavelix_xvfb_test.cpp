@@ -1,0 +1,101 @@
+// TAVELIX.exe started as a real process on a simulated machine, shown through the X11 presenter on a
+// private X server: the server's own screenshot shows the icon in the taskbar's notification area, and
+// zxsim show prints the tip the program set.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "main_frame_fixture.h"
+#include "zx/present/presenter.h"
+#include "zx/present/xvfb.h"
+#include "zx/ui/machine_windows.h"
+
+extern char** environ;
+
+namespace frame_testing {
+namespace {
+
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+std::string Escaped(const std::string& tip) {
+  std::string out;
+  for (char c : tip) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return out;
+}
+
+TEST(TavelixXvfb, TheTaskbarShowsTheIconAndZxsimShowPrintsTheTip) {
+  if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter";
+  std::string missing;
+  if (!zx::present::testing::XvfbAvailable(&missing)) GTEST_SKIP() << missing << " not installed";
+  const auto root = std::filesystem::temp_directory_path() / ("zx-tavelix-xvfb-" + std::to_string(::getpid()));
+  zx::sim::InitMachine(root, StreetScenario(), "test.ini");  // on the real clock
+  ::setenv(zx::machine::kRootVariable, root.c_str(), 1);
+  zx::present::testing::XvfbSession x;
+  ASSERT_TRUE(x.Running()) << x.Error();
+
+  std::string exe = TAVELIX_EXE;
+  char* args[] = {exe.data(), nullptr};
+  pid_t program = 0;
+  ASSERT_EQ(posix_spawn(&program, exe.c_str(), nullptr, nullptr, args, environ), 0);
+
+  // The first ticks: the icon is added, the settings go out after the scan (the driver's own first
+  // association drops with them) and the card joins street-free again.
+  std::optional<zx::ui::machine::TrayRecord> icon;
+  const auto started = std::chrono::steady_clock::now();
+  const auto settled = started + std::chrono::seconds(6), deadline = started + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    icon.reset();
+    for (const auto& t : zx::ui::machine::TrayIcons())
+      if (t.pid == static_cast<std::uint32_t>(program) && t.tip.find("street-free") != std::string::npos) icon = t;
+    if (icon && std::chrono::steady_clock::now() > settled) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(icon.has_value()) << "TAVELIX did not show the connected state";
+  EXPECT_EQ(icon->icon_id, IDI_SIGNAL_MEDIUM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the presenter shows the last repaint
+
+  zx::gdi::Surface shot;
+  ASSERT_TRUE(x.Screenshot(0, &shot));
+  std::string error;
+  ASSERT_TRUE(zx::gdi::WritePng(shot, std::filesystem::current_path() / "tavelix_xvfb.png", &error)) << error;
+  // The notification area at the right of the taskbar holds the icon: its navy tile and the yellow of
+  // the three lit bars of the 42-61 % band.
+  int tile = 0, lit = 0;
+  for (int py = shot.Height() - 30; py < shot.Height(); ++py)
+    for (int px = shot.Width() - 80; px < shot.Width(); ++px) {
+      const zx::gdi::Pixel p = shot.At(px, py);
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      tile += r < 0x40 && g > 0x28 && g < 0x50 && b > 0x48 && b < 0x78;
+      lit += r > 0xD0 && g > 0xB0 && b < 0x60;
+    }
+  EXPECT_GT(tile, 10) << "no icon tile in the notification area";
+  EXPECT_GT(lit, 2) << "no lit bar of the medium band";
+
+  const std::string shown = Output(std::string(ZXSIM_EXE) + " show");
+  EXPECT_NE(shown.find("icon 266, tip \"" + Escaped(icon->tip) + "\""), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Marvono Wireless LAN Card\\nstatus : Normal (street-free)"), std::string::npos);
+
+  ::kill(program, SIGTERM);
+  ::waitpid(program, nullptr, 0);
+  std::filesystem::remove_all(root);
+}
+
+}  // namespace
+}  // namespace frame_testing
