@@ -216,12 +216,19 @@ void Driver::Stop() {
 
 void Driver::SetHardwareRadio(bool on) {
   Advance();
+  const bool was_off = !s_.hw_radio_on;
   s_.hw_radio_on = on;
-  if (!on) {
+  if (!on)
     DropLink(ZX_EXTRA_HW_RADIO_OFF);
-  } else if (s_.target != DriverState::Target::kNone && s_.link != LinkState::kConnected) {
-    NewTarget();
-  }
+  else
+    RadioSwitchedOn(was_off);
+}
+
+// The link is down, no longer "radio off", until an attempt says more; a target is tried again.
+void Driver::RadioSwitchedOn(bool was_off) {
+  if (s_.link == LinkState::kConnected) return;
+  if (was_off) s_.extra_info = ZX_EXTRA_LINK_DOWN;
+  if (s_.target != DriverState::Target::kNone) NewTarget();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -861,16 +868,17 @@ Outcome Driver::Set(std::uint32_t oid, std::span<const std::uint8_t> data) {
       std::vector<std::uint8_t> copy(data.begin(), data.end());
       return RegisterAccess(true, copy);
     }
-    case OID_PRIV_RADIO:
+    case OID_PRIV_RADIO: {
       if (!word(&v)) return Fail(ERROR_INSUFFICIENT_BUFFER);
       if (v > 1) return Fail(ERROR_INVALID_PARAMETER);
+      const bool was_off = !s_.radio_on;
       s_.radio_on = v == 1;
-      if (!s_.radio_on) {
+      if (!s_.radio_on)
         DropLink(ZX_EXTRA_SW_RADIO_OFF);
-      } else if (s_.target != DriverState::Target::kNone && s_.link != LinkState::kConnected) {
-        NewTarget();
-      }
+      else
+        RadioSwitchedOn(was_off);
       return Done(4);
+    }
     case OID_PRIV_R17_TUNING:
       if (data.size() < 4) return Fail(ERROR_INSUFFICIENT_BUFFER);
       std::copy(data.begin(), data.begin() + 4, s_.r17.begin());

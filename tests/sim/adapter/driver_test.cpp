@@ -155,6 +155,11 @@ TEST_F(DriverModel, ScanListIsReadyWithinTheEnginesFetchAndHoldsTheVisibleNetwor
 
   Bytes small(8, 0x11);
   ASSERT_EQ(Set(OID_PRIV_RADIO, Word(1)).error, 0u);
+  EXPECT_EQ(QueryWord(OID_PRIV_EXTRA_INFO), 1u) << "radio on again, nothing joined: link down";
+  Driver(state_, radio_, now_).SetHardwareRadio(false);
+  EXPECT_EQ(QueryWord(OID_PRIV_EXTRA_INFO), 2u);
+  Driver(state_, radio_, now_).SetHardwareRadio(true);
+  EXPECT_EQ(QueryWord(OID_PRIV_EXTRA_INFO), 1u) << "switch on again: link down";
   ASSERT_EQ(Set(OID_802_11_BSSID_LIST_SCAN, {}).error, 0u);
   Wait(radio_.knobs.scan_ms);
   EXPECT_EQ(Query(OID_802_11_BSSID_LIST, small).error, static_cast<std::uint32_t>(ERROR_INSUFFICIENT_BUFFER));

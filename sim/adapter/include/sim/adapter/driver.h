@@ -200,6 +200,7 @@ class Driver {
   void NewTarget();
   void Disassociate();
   void DropLink(std::uint32_t extra_info);
+  void RadioSwitchedOn(bool was_off);
   void ResolveAttempt(std::uint32_t at);
   bool ChannelCarried(int channel) const;  // by the region and the hardware's bands
   bool ChannelAllowed(int channel) const;  // and by the wireless mode
