@@ -90,6 +90,7 @@ struct Window {
   std::unique_ptr<DialogState> dialog;
   HWND saved_focus = nullptr;  // the focus to give back when a top-level window is activated again
   HMENU menu = nullptr;
+  HRGN region = nullptr;  // SetWindowRgn's shape in window coordinates, owned; NULL: the rectangle
 
   bool IsChild() const { return (style & WS_CHILD) != 0; }
   bool Visible() const { return (style & WS_VISIBLE) != 0; }
@@ -118,6 +119,8 @@ std::uint32_t ProcessOf(HWND hwnd);
 
 // Geometry.
 RECT ClientInWindow(const Window& w);  // the client area in window coordinates
+// Whether a screen point lies within the window's shape (always, for a window without a region).
+bool InShape(const Window& w, POINT screen_point);
 POINT ClientOriginOnScreen(const Window& w);
 POINT WindowOriginOnScreen(const Window& w);
 POINT WindowOriginInRoot(const Window& w);  // where a window's top-left sits in its root's surface

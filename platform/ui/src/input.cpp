@@ -70,7 +70,7 @@ Hit HitWindow(Window& w, POINT pt) {
       if (!child || !child->Visible() || !child->Enabled()) continue;
       RECT r{};
       GetWindowRect(ch, &r);
-      if (!Contains(r, pt)) continue;
+      if (!Contains(r, pt) || !InShape(*child, pt)) continue;
       Hit h = HitWindow(*child, pt);
       if (h.hwnd) return h;
     }
@@ -86,7 +86,7 @@ Hit HitTest(POINT pt) {
     if (!w || !w->Visible() || w->iconic) continue;
     RECT r{};
     GetWindowRect(h, &r);
-    if (!Contains(r, pt)) continue;
+    if (!Contains(r, pt) || !InShape(*w, pt)) continue;
     Hit hit = HitWindow(*w, pt);
     if (hit.hwnd) return hit;
   }
@@ -366,7 +366,7 @@ HWND WINAPI WindowFromPoint(POINT pt) {
     if (!w || !w->Visible() || w->iconic) continue;
     RECT r{};
     GetWindowRect(h, &r);
-    if (!Contains(r, pt)) continue;
+    if (!Contains(r, pt) || !InShape(*w, pt)) continue;
     HWND found = h;
     for (bool descended = true; descended;) {
       descended = false;
@@ -376,7 +376,7 @@ HWND WINAPI WindowFromPoint(POINT pt) {
         if (!child || !child->Visible() || !child->Enabled()) continue;
         RECT cr{};
         GetWindowRect(c, &cr);
-        if (Contains(cr, pt)) {
+        if (Contains(cr, pt) && InShape(*child, pt)) {
           found = c;
           descended = true;
           break;
@@ -396,7 +396,9 @@ HWND WINAPI ChildWindowFromPoint(HWND parent, POINT pt) {
   if (!Contains(c, pt)) return nullptr;
   for (HWND ch : w->children) {
     Window* child = FindLive(ch);
-    if (child && Contains(child->rect, pt)) return ch;
+    POINT screen = pt;
+    ClientToScreen(parent, &screen);
+    if (child && Contains(child->rect, pt) && InShape(*child, screen)) return ch;
   }
   return parent;
 }

@@ -89,6 +89,28 @@ void EnsureSurface(Window& w) {
 
 namespace {
 
+// The shapes of a window and its ancestors (SetWindowRgn) limit what its DC reaches, in the root
+// surface's coordinates.
+void LimitToShapes(Window& w, HDC dc) {
+  HRGN shape = nullptr;
+  for (Window* x = &w; x; x = x->IsChild() ? Find(x->parent) : nullptr) {
+    if (!x->region) continue;
+    const POINT at = WindowOriginInRoot(*x);
+    HRGN part = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(part, x->region, nullptr, RGN_COPY);
+    OffsetRgn(part, at.x, at.y);
+    if (shape) {
+      CombineRgn(shape, shape, part, RGN_AND);
+      DeleteObject(part);
+    } else {
+      shape = part;
+    }
+  }
+  if (!shape) return;
+  gdi::SetSystemRegion(dc, shape);
+  DeleteObject(shape);
+}
+
 // A DC over the window's root surface. `client` chooses the client area or the whole window.
 HDC SurfaceDC(Window& w, bool client, const RECT* extra_clip) {
   Window* root = Find(Root(w.hwnd));
@@ -107,7 +129,9 @@ HDC SurfaceDC(Window& w, bool client, const RECT* extra_clip) {
       if (Window* p = Find(w.parent)) area = gdi::Intersect(area, VisibleClientInRoot(*p));
   }
   if (extra_clip) area = gdi::Intersect(area, gdi::Offset(*extra_clip, origin.x, origin.y));
-  return gdi::CreateSurfaceDC(*root->surface, origin, area);
+  HDC dc = gdi::CreateSurfaceDC(*root->surface, origin, area);
+  LimitToShapes(w, dc);
+  return dc;
 }
 
 }  // namespace
@@ -209,11 +233,18 @@ const gdi::Surface& ComposeScreen() {
   if (desk.screen.Width() != s.width || desk.screen.Height() != s.height) desk.screen = gdi::Surface(s.width, s.height);
   std::vector<gdi::Layer> layers;
   std::vector<HWND> order = ZOrder();
+  std::vector<std::vector<RECT>> shapes;
+  shapes.reserve(order.size());  // the layers point into it
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     Window* w = FindLive(*it);
     if (!w || !w->Visible() || w->iconic) continue;
     EnsureSurface(*w);
-    layers.push_back(gdi::Layer{w->surface.get(), POINT{w->rect.left, w->rect.top}, RECT{0, 0, 0, 0}});
+    gdi::Layer layer{w->surface.get(), POINT{w->rect.left, w->rect.top}, RECT{0, 0, 0, 0}};
+    if (w->region) {
+      shapes.push_back(gdi::RegionRects(w->region));
+      layer.shape = &shapes.back();
+    }
+    layers.push_back(layer);
   }
   gdi::Compose(desk.screen, layers, gdi::PixelFromColor(GetSysColor(COLOR_DESKTOP)));
   DrawTaskbar(desk.screen);
@@ -371,4 +402,36 @@ int WINAPI ReleaseDC(HWND, HDC dc) {
   if (!dc) return 0;
   MarkScreenDirty();
   return DeleteDC(dc) ? 1 : 0;
+}
+
+namespace zx::ui::detail {
+
+bool InShape(const Window& w, POINT pt) {
+  if (!w.region) return true;
+  RECT r{};
+  GetWindowRect(w.hwnd, &r);
+  return PtInRegion(w.region, pt.x - r.left, pt.y - r.top) != FALSE;
+}
+
+}  // namespace zx::ui::detail
+
+int WINAPI SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw) {
+  Window* w = FindLive(hWnd);
+  if (!w) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), 0;
+  if (hRgn && GetObjectType(hRgn) != OBJ_REGION) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  if (w->region && w->region != hRgn) DeleteObject(w->region);
+  w->region = hRgn;
+  MarkScreenDirty();
+  if (bRedraw) {
+    if (w->IsChild()) InvalidateParentArea(*w);
+    w->frame_dirty = true;
+    InvalidateRect(hWnd, nullptr, TRUE);
+  }
+  return 1;
+}
+
+int WINAPI GetWindowRgn(HWND hWnd, HRGN hRgn) {
+  Window* w = FindLive(hWnd);
+  if (!w || !w->region) return ERROR;
+  return CombineRgn(hRgn, w->region, nullptr, RGN_COPY);
 }

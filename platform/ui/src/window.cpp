@@ -668,6 +668,7 @@ void Forget(HWND hwnd) {
   } else {
     RemoveFromList(desk.top_levels, hwnd);
   }
+  if (w->region) DeleteObject(w->region);
   desk.windows.erase(reinterpret_cast<std::uint64_t>(hwnd));
 }
 
