@@ -887,8 +887,9 @@ Outcome Driver::Set(std::uint32_t oid, std::span<const std::uint8_t> data) {
       if (!word(&v)) return Fail(ERROR_INSUFFICIENT_BUFFER);
       if (v > ZX_PHY_MODE_ABG || (v >= ZX_PHY_MODE_A && !s_.identity.abg)) return Fail(ERROR_INVALID_PARAMETER);
       s_.wireless_mode = v;
-      if (const AccessPoint* ap = CurrentAp(); ap && (!PhyCompatible(*ap) || !ChannelAllowed(ap->channel)))
-        DropLink(ZX_EXTRA_ASSOC_FAIL);
+      if (const AccessPoint* ap = CurrentAp(); ap ? !PhyCompatible(*ap) || !ChannelAllowed(ap->channel)
+                                                  : s_.bss_channel != 0 && !ChannelAllowed(s_.bss_channel))
+        DropLink(ZX_EXTRA_ASSOC_FAIL);  // an access point or the own cell that the new mode cannot carry
       return Done(4);
     case OID_PRIV_PHY_SETTINGS: {
       if (data.size() < sizeof(PhySettingsBlock)) return Fail(ERROR_INSUFFICIENT_BUFFER);

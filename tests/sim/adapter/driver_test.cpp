@@ -267,6 +267,13 @@ TEST_F(DriverModel, AdHocCellTakesTheFrequencyUnderTheModeOfTheSameRecord) {
   EXPECT_EQ(send(2437000, ZX_PHY_MODE_BG), 2437000u) << "channel 6, set while the mode was still A";
   EXPECT_EQ(send(0, ZX_PHY_MODE_A), 5180000u) << "no frequency: the first channel 802.11a allows, 36";
   EXPECT_EQ(send(0, ZX_PHY_MODE_B), 2412000u);
+  ASSERT_EQ(Set(OID_PRIV_WIRELESS_MODE, Word(ZX_PHY_MODE_A)).error, 0u);
+  EXPECT_FALSE(MediaConnected()) << "802.11a only cannot carry the cell on channel 1";
+  Wait(radio_.knobs.reconnect_ms + radio_.knobs.assoc_ms);
+  ASSERT_TRUE(MediaConnected());
+  Bytes moved(32, 0);
+  ASSERT_EQ(Query(OID_802_11_CONFIGURATION, moved).error, 0u);
+  EXPECT_EQ(WordAt(moved, 12), 5180000u) << "a new cell on the mode's first channel";
 
   Bytes config(32, 0);
   ASSERT_EQ(Query(OID_802_11_CONFIGURATION, config).error, 0u);
