@@ -55,17 +55,20 @@ ProfileApplyRecord* AllocApplyRecord() {
 
 void FreeApplyRecord(ProfileApplyRecord* record) { FreeLocked(record); }
 
+void FreeRecordKeyBlocks(ProfileApplyRecord* record) {
+  if (record == NULL) return;
+  FreeKeyBlock(record->WpaKey);
+  record->WpaKey = 0;
+  record->WpaKeySize = 0;
+  for (ApplyKeyRef& key : record->WepKeys) {
+    FreeKeyBlock(key.Key);
+    key = ApplyKeyRef{};
+  }
+}
+
 void FreeUnsentApplyRecord(ProfileApplyRecord* record) {
   if (record == NULL) return;
-  ULONG mode = record->AuthenticationMode;
-  if (mode == Ndis802_11AuthModeWPAPSK || mode == Ndis802_11AuthModeWPANone) {
-    FreeKeyBlock(record->WpaKey);
-  } else if (mode != Ndis802_11AuthModeWPA &&
-             (mode == Ndis802_11AuthModeShared || record->EncryptionStatus == Ndis802_11WEPEnabled)) {
-    for (const ApplyKeyRef& key : record->WepKeys) {
-      if (key.Size != 0) FreeKeyBlock(key.Key);
-    }
-  }
+  FreeRecordKeyBlocks(record);
   FreeApplyRecord(record);
 }
 

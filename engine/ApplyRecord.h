@@ -128,8 +128,10 @@ static_assert(offsetof(ProfileApplyRecord, Leap) + offsetof(LeapBlock, LeapPassw
 ProfileApplyRecord* AllocApplyRecord();
 // Unlocks and frees a record (its key blocks are not touched).
 void FreeApplyRecord(ProfileApplyRecord* record);
-// Frees a record that was never sent, with the key blocks its modes carry: none for mode 3, the WPA
-// key for modes 4 and 5, otherwise the WEP keys of size above 0 when the mode is 1 or encryption is 0.
+// A record owns every key block it references, whether or not its modes send them: this frees them all
+// and clears the references (a WEP key on an open record, or on a mode-3 record, would otherwise leak).
+void FreeRecordKeyBlocks(ProfileApplyRecord* record);
+// Frees a record that was never sent, with its key blocks.
 void FreeUnsentApplyRecord(ProfileApplyRecord* record);
 
 // ---- key blocks (NDIS_802_11_KEY as the engine fills it) ----

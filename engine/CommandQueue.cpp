@@ -149,6 +149,7 @@ void CMainFrameEngine::SendRecord(ProfileApplyRecord* record) {
   } else {
     Set(OID_802_11_SSID, &record->Ssid, sizeof(record->Ssid));
   }
+  FreeRecordKeyBlocks(record);  // the blocks its modes did not send
   FreeApplyRecord(record);
 }
 
@@ -156,12 +157,10 @@ void CMainFrameEngine::SendKeys(ProfileApplyRecord* record) {
   ULONG mode = record->AuthenticationMode;
   if (mode == Ndis802_11AuthModeWPAPSK) {
     SendKeyBlock(OID_PRIV_WPA_PSK_KEY, record->WpaKey, record->WpaKeySize);
-    FreeKeyBlock(record->WpaKey);
     return;
   }
   if (mode == Ndis802_11AuthModeWPANone) {
     SendKeyBlock(OID_802_11_ADD_KEY | NDIS_OID_SET_BIT, record->WpaKey, record->WpaKeySize);
-    FreeKeyBlock(record->WpaKey);
     return;
   }
   if (!UsesWepKeys(record)) return;
@@ -171,7 +170,6 @@ void CMainFrameEngine::SendKeys(ProfileApplyRecord* record) {
     if (key.Size != 0) {
       KeepKey(&kept, key.Key);
       SendKeyBlock(OID_802_11_ADD_KEY, key.Key, key.Size);
-      FreeKeyBlock(key.Key);
     } else {
       std::memset(&kept, 0, sizeof(kept));
       RemoveKey(i);

@@ -102,7 +102,7 @@ TEST_F(KeyBlocks, UnsentRecordFreesTheKeysItsModeCarries) {
   struct Case {
     ULONG mode, encryption;
   };
-  for (Case c : {Case{0, 0}, Case{1, 1}, Case{4, 4}, Case{5, 4}}) {
+  for (Case c : {Case{0, 0}, Case{1, 1}, Case{4, 4}, Case{5, 4}, Case{3, 0}, Case{0, 1}}) {
     ProfileApplyRecord* record = AllocApplyRecord();
     record->AuthenticationMode = c.mode;
     record->EncryptionStatus = c.encryption;

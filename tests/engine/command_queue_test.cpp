@@ -154,13 +154,11 @@ TEST_F(CommandQueueTest, WepKeysGoOutForSharedAuthenticationOrWepEncryptionOutsi
     size_t from = driver_.log.size();
     ProfileApplyRecord* record = Record(1, c.mode, c.encryption, "net");
     AddWep(record, 1, TRUE, 0x11);
-    DWORD key = record->WepKeys[0].Key;
     Apply(record);
     EXPECT_EQ(KeyRequests(from), c.keys ? (std::vector<std::string>{"0", "-1", "-2", "-3"}) : std::vector<std::string>{})
         << "mode " << c.mode << " encryption " << c.encryption;
-    if (!c.keys) FreeKeyBlock(key);  // the queue frees only the key blocks it sends
   }
-  EXPECT_EQ(LeakedBlocks(), 0u);
+  EXPECT_EQ(LeakedBlocks(), 0u) << "a record's key blocks are freed whether its modes send them or not";
 }
 
 TEST_F(CommandQueueTest, TransmitPowerIndexesAndTheAcPowerCamOfOlderDrivers) {
