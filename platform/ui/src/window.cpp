@@ -439,6 +439,8 @@ void RegisterBuiltinClasses() {
       {"ComboLBox", ComboListProc, CS_DBLCLKS | CS_SAVEBITS, 0},
       {"#32768", MenuWindowProc, CS_SAVEBITS | CS_DBLCLKS, 0},
       {"#32770", DialogClassProc, CS_DBLCLKS | CS_SAVEBITS, DLGWINDOWEXTRA},
+      {TRACKBAR_CLASSA, TrackbarProc, CS_DBLCLKS | CS_PARENTDC, 0},
+      {TOOLTIPS_CLASSA, TooltipProc, CS_DBLCLKS | CS_SAVEBITS, 0},
   };
   for (const Builtin& b : builtins) {
     WNDCLASSEXA wc{};

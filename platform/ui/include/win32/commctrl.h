@@ -81,12 +81,14 @@ BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
 
 // ----- tooltip control -----
 //
-// A topmost popup that shows a tool's text while the mouse rests over the tool: messages relayed with
-// TTM_RELAYEVENT (or seen through TTF_SUBCLASS) start it; after the initial delay (500 ms of the
+// A topmost popup that shows a tool's text while the mouse rests over the tool: mouse messages relayed
+// with TTM_RELAYEVENT start it (TTF_SUBCLASS is not taken: tools are fed by relaying); after the initial delay (500 ms of the
 // layer's clock) with the pointer still over the tool's rectangle the tip shows beside the pointer,
 // and any button press, key or moving off the tool hides it. Inactive (TTM_ACTIVATE FALSE) it shows
 // nothing. Texts are copied (up to 1023 bytes); LPSTR_TEXTCALLBACKA asks the tool's window with
-// TTN_GETDISPINFOA when the tip shows. TTM_SETMAXTIPWIDTH wraps longer texts at that width.
+// TTN_GETDISPINFOA when the tip shows. TTM_SETMAXTIPWIDTH wraps longer texts at that width. The tip
+// shown is also the control's window text. TTM_GETTOOLINFOA does not copy the text (the caller's
+// buffer has no size); TTM_GETTEXTA copies at most wParam bytes with the NUL.
 
 #define TOOLTIPS_CLASSA "tooltips_class32"
 #define TOOLTIPS_CLASS TOOLTIPS_CLASSA
