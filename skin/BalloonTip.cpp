@@ -96,6 +96,9 @@ void CBalloonTip::Show(LPCSTR lpszText, int x, int y, UINT nMilliseconds) {
   m_rcText.bottom = m_rcText.top + textHeight;
 
   SetTimer(BALLOON_TIMER_ID, nMilliseconds, nullptr);
+  // Already up (no WM_SHOWWINDOW comes then): placed and shaped again for the new text, or the
+  // balloon would keep the old text's size and stand at the old control.
+  if (IsWindowVisible()) Place();
   ShowWindow(SW_SHOWNOACTIVATE);
 }
 
