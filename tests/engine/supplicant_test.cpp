@@ -375,6 +375,30 @@ TEST_F(SupplicantGlue, RecordsSentByTheQueueAuthenticateAndConnectTheCard) {
   EXPECT_EQ(zx::supplicant::LiveContexts(), live_at_start_ + 2);
 }
 
+TEST_F(SupplicantGlue, SampleRoutinesKeepOnlyTheCopiesTheyAreAskedFor) {
+  ASSERT_TRUE(OpenSupplicantContext());
+  AcContext kept = NULL;
+  EXPECT_TRUE(TestIterateAdapters(SupplicantGlobalContext, "\\DEVICE\\{6A3C1F52", 0, &kept));
+  BYTE mac[6] = {};
+  AcContextRelease(AcAdapterGetMacAddress(kept, mac));
+  EXPECT_EQ(std::memcmp(mac, kCardMac, 6), 0);
+  EXPECT_FALSE(GetAdapterContext(SupplicantGlobalContext, "\\DEVICE\\", &kept)) << "no adapter came or went";
+  EXPECT_TRUE(TestContextCopyHandle(kept));
+  EXPECT_TRUE(TestContextConfigValues(kept));
+  EXPECT_TRUE(TestContextConfigWpaPskAscii(kept, "correct horse battery"));
+  AcAdapterStatistics statistics;
+  EXPECT_TRUE(TestAdapterStats(kept, &statistics));
+  EXPECT_EQ(statistics.HeldPeriod, 5u);
+  EXPECT_EQ(statistics.MaxStart, 7u);
+  HANDLE event = INVALID_HANDLE_VALUE;
+  EXPECT_TRUE(TestEvents(kept, &event));
+  EXPECT_TRUE(TestEvents(kept, &event)) << "the second replaces (and closes) the first";
+  AcContextRelease(AcContextAttachEvent(kept, NULL));
+  CloseHandle(event);
+  AcContextRelease(kept);
+  EXPECT_EQ(zx::supplicant::LiveContexts(), live_at_start_ + 2);
+}
+
 TEST(SupplicantStatusNames, AreTheLibrarysNamesForEveryNumber) {
   for (int n = -1; n <= 90; ++n) EXPECT_STREQ(SupplicantStatusNumberName(n), zx::supplicant::StatusName(n)) << n;
   EXPECT_STREQ(SupplicantStatusNumberName(17), "?AcStatusEnum?");
