@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "MainFrame.h"
+#include "MultiResCtrl.h"
 #include "afxdisp.h"
 #include "resource.h"
 
@@ -29,7 +30,7 @@ CString LocalizedHelpPath(LPCSTR helpPath, LCID systemLocale) {
 }
 
 BOOL CConfigApp::InitInstance() {
-  // The skin loader is initialised first (g_MultiResCtrl.Init()).
+  g_MultiResCtrl.Init();
   AfxEnableControlContainer();
   Enable3dControlsStatic();
 
@@ -54,7 +55,7 @@ BOOL CConfigApp::InitInstance() {
 }
 
 int CConfigApp::ExitInstance() {
-  // The skin resources are freed first (g_MultiResCtrl.FreeResources()).
+  g_MultiResCtrl.FreeResources();
   if (m_hInstanceMutex != NULL) {
     ReleaseMutex(m_hInstanceMutex);
     CloseHandle(m_hInstanceMutex);

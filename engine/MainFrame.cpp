@@ -8,6 +8,7 @@
 #include "ChannelValidation.h"
 #include "DriverAccess.h"
 #include "DriverKeySettings.h"
+#include "MultiResCtrl.h"
 #include "SelectCardDlg.h"
 #include "Supplicant.h"
 #include "Wzc.h"
@@ -67,8 +68,8 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) { return CDialog::PreTranslateMe
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CDialog::OnCreate(lpCreateStruct) == -1) return -1;
-  // The skin loader takes the instance and loads the skin files here
-  // (g_MultiResCtrl.SetInstance(AfxGetInstanceHandle()), g_MultiResCtrl.LoadResources()).
+  g_MultiResCtrl.SetInstance(AfxGetInstanceHandle());
+  g_MultiResCtrl.LoadResources();
   return 0;
 }
 

@@ -6,7 +6,7 @@ add_library(zx_engine_frame STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SelectCardDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigApp.cpp)
 target_include_directories(zx_engine_frame PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/res)
-target_link_libraries(zx_engine_frame PUBLIC zx_engine zx_afx zx_ui)
+target_link_libraries(zx_engine_frame PUBLIC zx_engine zx_skin_classes zx_afx zx_ui)
 set_property(GLOBAL APPEND PROPERTY ZX_ENGINE_LIBRARIES zx_engine_frame)
 
 # TAVELIX's resources, compiled into whatever runs the program (the program itself, its tests).
