@@ -4,4 +4,5 @@ target_sources(zx_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/sync.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/sync.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/arith.cpp)

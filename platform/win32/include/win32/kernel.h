@@ -9,3 +9,4 @@
 #include "win32/clock.h"
 #include "win32/message.h"
 #include "win32/sync.h"
+#include "win32/arith.h"
