@@ -1,6 +1,6 @@
 // regionpick run through its entry point on simulated machines: the dialog, the region table, the apply
 // sequence in its order on XP and on 98 SE, and the systems and users it refuses or cannot change.
-#include <regex>
+#include <cstdio>
 
 #include "ChannelSelectDlg.h"
 #include "regionpick_rig.h"
@@ -23,6 +23,14 @@ int ExpectedRegion(int index) {
     case 32: return 7;
     default: return 2;
   }
+}
+
+// The channel range an item's text names: "Name - (first-last)".
+bool RangeOfText(const std::string& item, int* first, int* last) {
+  const size_t open = item.rfind('(');
+  char tail = 0;
+  return open != std::string::npos && std::sscanf(item.c_str() + open, "(%d-%d%c", first, last, &tail) == 3 && tail == ')' &&
+         item.back() == ')';
 }
 
 class RegionPickXp : public RegionPickMachine {
@@ -93,17 +101,16 @@ TEST_F(RegionPickXp, EveryCountryMapsToTheChannelRangeItsTextNames) {
   ASSERT_NE(hwnd, nullptr);
   const std::vector<std::string> items = D().ComboItems(D().Control(hwnd, kCountry));
   ASSERT_EQ(items.size(), 78u);
-  const std::regex range(R"(\((\d+)-(\d+)\)$)");
   for (int index = 0; index < 78; ++index) {
     SCOPED_TRACE(items[index]);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(items[index], m, range));
+    int first = 0, last = 0;
+    ASSERT_TRUE(RangeOfText(items[index], &first, &last));
     PostMessageA(hwnd, WM_APP + 1, static_cast<WPARAM>(index), 0);
     D().Idle();
     EXPECT_EQ(dlg.m_nSelection, index);
     EXPECT_EQ(dlg.m_nRegion, ExpectedRegion(index));
-    EXPECT_EQ(dlg.m_nFirstChannel, std::stoi(m[1]));
-    EXPECT_EQ(dlg.m_nLastChannel, std::stoi(m[2]));
+    EXPECT_EQ(dlg.m_nFirstChannel, first);
+    EXPECT_EQ(dlg.m_nLastChannel, last);
   }
   // No selection at all maps like the countries outside the table.
   PostMessageA(hwnd, WM_APP + 1, static_cast<WPARAM>(-1), 0);
@@ -112,6 +119,8 @@ TEST_F(RegionPickXp, EveryCountryMapsToTheChannelRangeItsTextNames) {
   EXPECT_EQ(dlg.m_nRegion, 2);
   EXPECT_EQ(dlg.m_nFirstChannel, 1);
   EXPECT_EQ(dlg.m_nLastChannel, 13);
+  D().Key(VK_RETURN);  // the dialog ends before the object it runs on goes
+  EXPECT_EQ(D().ExitCode(), std::optional<int>(IDOK));
 }
 
 TEST_F(RegionPickXp, TheNamedCasesWriteExactlyTheirRegionAndChannelTexts) {

@@ -2,6 +2,7 @@
 // with the mouse and photographed from the server, a country picked with the keys, the button pressed;
 // afterwards the registry and the restarted driver hold the new region.
 #include <cstdio>
+#include <cstdlib>
 
 #include "regionpick_rig.h"
 #include "zx/present/presenter.h"
@@ -36,6 +37,22 @@ unsigned long FindXWindow(const std::string& name) {
   if (std::fscanf(out, "%lu", &id) != 1) id = 0;
   ::pclose(out);
   return id;
+}
+
+// The left button pressed over a point of the window and released a moment later, as a hand does.
+bool Press(unsigned long window, POINT p) {
+  const std::string at = std::to_string(window) + " " + std::to_string(p.x) + " " + std::to_string(p.y);
+  return std::system(("xdotool mousemove --sync --window " + at + " mousedown 1 sleep 0.15 mouseup 1").c_str()) == 0;
+}
+
+// Takes screenshots from the server until `done` holds for one (or ten seconds pass); the last one stays.
+template <class Done>
+bool WaitForScreen(zx::present::testing::XvfbSession& x, unsigned long window, zx::gdi::Surface* shot, Done done) {
+  for (int i = 0; i < 100; ++i) {
+    if (x.Screenshot(window, shot) && done(*shot)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
 }
 
 bool WaitForExit(pid_t pid, int* code) {
@@ -85,28 +102,37 @@ TEST_F(RegionPickMachine, ARealRunOnAnXServerPickedWithTheKeysAndAppliedWithTheM
   for (int i = 0; i < 500 && !FindWindowA(nullptr, kDialogTitle); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_NE(FindWindowA(nullptr, kDialogTitle), nullptr);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // its first frame
+  // The dialog is on the server's screen once the box shows its window colour where the layout put it.
+  const zx::gdi::Pixel window_colour = zx::gdi::PixelFromColor(GetSysColor(COLOR_WINDOW));
+  zx::gdi::Surface shot;
+  ASSERT_TRUE(WaitForScreen(x, screen, &shot, [&](const zx::gdi::Surface& s) {
+    return s.At(combo.left + 3, (combo.top + combo.bottom) / 2) == window_colour;
+  })) << "the dialog did not appear where its template puts it";
 
-  // Open the list with the mouse and photograph it from the server.
+  // Open the list with the mouse and photograph it from the server: below the closed box the dialog is
+  // grey, the open list paints it with the window colour.
   const POINT at = Centre(combo);
   ASSERT_TRUE(x.Click(screen, at.x, at.y));
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  zx::gdi::Surface shot;
-  ASSERT_TRUE(x.Screenshot(screen, &shot)) << x.Error();
+  EXPECT_TRUE(WaitForScreen(x, screen, &shot, [&](const zx::gdi::Surface& s) {
+    return s.At(combo.left + 6, combo.bottom + 40) == window_colour;
+  })) << "the list did not open";
   std::string error;
   ASSERT_TRUE(zx::gdi::WritePng(shot, fs::current_path() / "regionpick_country_list.png", &error)) << error;
-  // Below the closed box the dialog is grey; the open list paints it with the window colour.
-  const zx::gdi::Pixel list = shot.At(combo.left + 6, combo.bottom + 40);
-  EXPECT_EQ(list, zx::gdi::PixelFromColor(GetSysColor(COLOR_WINDOW))) << "the list is not open";
 
   // Eight rows up from "United States of America" is "Spain - (10-11)"; Return takes it.
   ASSERT_TRUE(x.Keys("Up Up Up Up Up Up Up Up Return"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(WaitForScreen(x, screen, &shot, [&](const zx::gdi::Surface& s) {
+    return s.At(combo.left + 6, combo.bottom + 40) == zx::gdi::PixelFromColor(GetSysColor(COLOR_3DFACE));
+  })) << "the list did not close";
   const POINT ok = Centre(button);
-  ASSERT_TRUE(x.Click(screen, ok.x, ok.y));
+  ASSERT_TRUE(Press(screen, ok));
 
   int code = -1;
-  ASSERT_TRUE(WaitForExit(pid, &code)) << "regionpick did not end";
+  const bool ended = WaitForExit(pid, &code);
+  if (!ended && x.Screenshot(screen, &shot))  // what the user would see, for a person to look at
+    zx::gdi::WritePng(shot, fs::current_path() / "regionpick_stuck.png", &error);
+  ASSERT_TRUE(ended) << "regionpick did not end; region " << Text(card, "CountryRegion").value_or("-") << ", dialog "
+                     << (FindWindowA(nullptr, kDialogTitle) ? "up" : "gone");
   EXPECT_EQ(code, 0);
   EXPECT_EQ(Text(card, "CountryRegion"), "3");
   EXPECT_EQ(Values(card + kChannels), ChannelRange(10, 11));
