@@ -129,11 +129,15 @@ class Utility {
     for (int i = 0; i < 1000 && pid_ && !FindWindowA(nullptr, kUtilityTitle); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  // Ends it if it still runs, and waits for its end line (its watcher writes that after a kill), so
+  // nothing writes into the machine after the test.
   ~Utility() {
-    if (pid_ && !Ended()) {
+    if (!pid_) return;
+    if (!Ended()) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
+    (void)Run();
   }
   Utility(const Utility&) = delete;
   Utility& operator=(const Utility&) = delete;
