@@ -136,7 +136,10 @@ void CWinApp::OnHelp() {
   WinHelp(dialog && dialog->m_nIDHelp ? HID_BASE_RESOURCE + dialog->m_nIDHelp : 0, dialog ? HELP_CONTEXT : HELP_INDEX);
 }
 
-void CWinApp::WinHelp(DWORD_PTR, UINT) {}
+void CWinApp::WinHelp(DWORD_PTR dwData, UINT nCmd) {
+  HWND owner = m_pMainWnd != NULL ? m_pMainWnd->GetSafeHwnd() : NULL;
+  ::WinHelpA(owner, m_pszHelpFilePath, nCmd, dwData);
+}
 
 HICON CWinApp::LoadIcon(UINT nIDResource) const {
   return ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(nIDResource));
