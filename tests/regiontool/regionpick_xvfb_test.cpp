@@ -97,7 +97,7 @@ TEST_F(RegionPickMachine, ARealRunOnAnXServerPickedWithTheKeysAndAppliedWithTheM
     }
   } reap{pid};
 
-  const unsigned long screen = FindXWindow("regionpick");
+  const unsigned long screen = FindXWindow("zx screen");
   ASSERT_NE(screen, 0u) << "the program's screen did not appear";
   for (int i = 0; i < 500 && !FindWindowA(nullptr, kDialogTitle); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
