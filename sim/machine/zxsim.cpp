@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/adapter/zxsim.h"
+#include "sim/certs/zxsim.h"
 #include "sim/machine_setup.h"
 #include "sim/scenario.h"
 #include "sim/wzc.h"
@@ -42,6 +43,10 @@ constexpr const char* kUsage =
     "                                       change an adapter's device (scenario id or instance id)\n"
     "  os NAME | admin yes|no               change the Windows version or the user's rights\n"
     "  wzc start|stop|absent|present|show   the Zero Configuration service\n"
+    "  cert list [MY|ROOT]                  print the certificates of the stores\n"
+    "  cert add MY|ROOT FILE [--friendly-name TEXT] [--private-key]\n"
+    "                                       copy a DER or PEM certificate into a store\n"
+    "  cert remove MY|ROOT SHA1|STEM        remove a certificate by its SHA-1 hash or file stem\n"
     "  check FILE                           validate a scenario file\n";
 
 struct UsageError {
@@ -241,6 +246,7 @@ int Dispatch(const std::vector<std::string>& words) {
   }
   if (cmd == "reg") return Reg(args);
   if (cmd == "wzc") return zx::sim::wzc::Command(args, std::cout);
+  if (cmd == "cert") return sim::certs::Command(args, std::cout);
   if (int rc = 0; sim::adapter::RunZxsimCommand(cmd, args, std::cout, &rc)) {
     if (rc == 0 && (cmd == "suspend" || cmd == "resume")) TellProgramsOfPower(cmd == "resume");
     return rc;
