@@ -113,20 +113,7 @@ DECLARE_HANDLE(HHOOK);
 
 #define CW_USEDEFAULT (static_cast<int>(0x80000000u))
 
-// ShowWindow
-#define SW_HIDE 0
-#define SW_SHOWNORMAL 1
-#define SW_NORMAL 1
-#define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
-#define SW_MAXIMIZE 3
-#define SW_SHOWNOACTIVATE 4
-#define SW_SHOW 5
-#define SW_MINIMIZE 6
-#define SW_SHOWMINNOACTIVE 7
-#define SW_SHOWNA 8
-#define SW_RESTORE 9
-#define SW_SHOWDEFAULT 10
+#include "win32/showwindow.h"  // ShowWindow states
 
 // SetWindowPos
 #define SWP_NOSIZE 0x0001u
