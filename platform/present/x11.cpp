@@ -3,6 +3,9 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -105,10 +108,16 @@ class X11Presenter final : public Presenter {
     }
     if (window_) XDestroyWindow(display_, window_);
     XCloseDisplay(display_);
+    if (wait_ >= 0) ::close(wait_);
+    if (queued_ >= 0) ::close(queued_);
   }
 
   bool Init(const std::string& title, std::string* error) {
     XSetErrorHandler(IgnoreError);
+    if (!MakeWaitDescriptor()) {
+      *error = "cannot make the presenter's wait descriptor";
+      return false;
+    }
     int screen = DefaultScreen(display_);
     Visual* visual = DefaultVisual(display_, screen);
     int depth = DefaultDepth(display_, screen);
@@ -159,7 +168,7 @@ class X11Presenter final : public Presenter {
   int Height() const override { return height_; }
   std::uint64_t Frames() const override { return frames_; }
   unsigned long NativeWindow() const override { return window_; }
-  int WaitDescriptor() const override { return ConnectionNumber(display_); }
+  int WaitDescriptor() const override { return wait_; }
 
   void Present(const gdi::Surface& screen) override { Present(screen, screen.Bounds()); }
 
@@ -192,6 +201,7 @@ class X11Presenter final : public Presenter {
         XNextEvent(display_, &event);
         delivered += Handle(event);
       }
+      LowerQueued();  // Xlib's queue is empty now
       if (delivered > 0 || waited || timeout_ms == 0) return delivered;
       pollfd fd{ConnectionNumber(display_), POLLIN, 0};
       if (poll(&fd, 1, timeout_ms) <= 0) return delivered;
@@ -200,10 +210,35 @@ class X11Presenter final : public Presenter {
   }
 
  private:
+  // Xlib reads the connection whenever it flushes, so events can sit in its queue with nothing left on
+  // the socket to wake a loop that waits on it (a quick click's release, read while the press's redraw
+  // went out). Loops wait on an epoll set of the socket and a flag raised whenever that happens.
+  bool MakeWaitDescriptor() {
+    wait_ = ::epoll_create1(EPOLL_CLOEXEC);
+    queued_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wait_ < 0 || queued_ < 0) return false;
+    for (int fd : {ConnectionNumber(display_), queued_}) {
+      epoll_event watch{};
+      watch.events = EPOLLIN;
+      watch.data.fd = fd;
+      if (::epoll_ctl(wait_, EPOLL_CTL_ADD, fd, &watch) != 0) return false;
+    }
+    return true;
+  }
+  void RaiseQueued() {
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(queued_, &one, sizeof one);
+  }
+  void LowerQueued() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] ssize_t n = ::read(queued_, &count, sizeof count);
+  }
+
   void Put(const RECT& area) {
     XPutImage(display_, window_, gc_, image_, area.left, area.top, area.left, area.top,
               static_cast<unsigned>(area.right - area.left), static_cast<unsigned>(area.bottom - area.top));
     XFlush(display_);
+    if (XQLength(display_) > 0) RaiseQueued();
   }
 
   // Returns 1 when the event became an InputEvent.
@@ -273,6 +308,8 @@ class X11Presenter final : public Presenter {
   GC gc_ = nullptr;
   XImage* image_ = nullptr;
   Atom delete_atom_ = 0;
+  int wait_ = -1;    // epoll: the connection and queued_
+  int queued_ = -1;  // eventfd: events wait in Xlib's queue
   std::vector<std::uint32_t> buffer_;
   int red_ = 16, green_ = 8, blue_ = 0;
   bool direct_ = true;

@@ -39,10 +39,10 @@ unsigned long FindXWindow(const std::string& name) {
   return id;
 }
 
-// The left button pressed over a point of the window and released a moment later, as a hand does.
+// The left button clicked over a point of the window.
 bool Press(unsigned long window, POINT p) {
   const std::string at = std::to_string(window) + " " + std::to_string(p.x) + " " + std::to_string(p.y);
-  return std::system(("xdotool mousemove --sync --window " + at + " mousedown 1 sleep 0.15 mouseup 1").c_str()) == 0;
+  return std::system(("xdotool mousemove --sync --window " + at + " click 1").c_str()) == 0;
 }
 
 // Takes screenshots from the server until `done` holds for one (or ten seconds pass); the last one stays.

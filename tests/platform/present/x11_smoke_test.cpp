@@ -2,7 +2,11 @@
 // at with real X input, and photographed from the server.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "zx/present/presenter.h"
 #include "zx/present/xvfb.h"
@@ -37,6 +41,11 @@ bool PumpUntil(zx::present::Presenter& p, F done) {
     p.Pump(50);
   }
   return true;
+}
+
+bool Readable(int fd, int timeout_ms) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, timeout_ms) > 0;
 }
 
 TEST(X11Smoke, PictureInputAndServerScreenshot) {
@@ -95,6 +104,40 @@ TEST(X11Smoke, PictureInputAndServerScreenshot) {
   ASSERT_TRUE(x.Screenshot(presenter->NativeWindow(), &shot)) << x.Error();
   EXPECT_EQ(shot.At(30, 30), 0x00FF00u);
   EXPECT_EQ(presenter->Frames(), 2u);
+}
+
+// A loop that pumps only when the wait descriptor is readable must not lose input that Xlib read from
+// the connection while a frame was being sent: a press and its release that arrive back to back, with
+// the press's redraw in between, both reach the loop.
+TEST(X11Smoke, InputReadWhilePresentingStillWakesTheLoop) {
+  if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter (X11 development files missing)";
+  std::string missing;
+  if (!zx::present::testing::XvfbAvailable(&missing)) GTEST_SKIP() << missing << " not installed";
+  zx::present::testing::XvfbSession x(640, 480);
+  ASSERT_TRUE(x.Running()) << x.Error();
+  auto presenter = zx::present::Open(kWidth, kHeight, "zx wake");
+  ASSERT_STREQ(presenter->Kind(), "x11");
+  std::vector<InputEvent> events;
+  presenter->SetInputCallback([&](const InputEvent& e) { events.push_back(e); });
+  Surface picture = TestPicture();
+  presenter->Present(picture);
+  presenter->Pump(0);
+  events.clear();
+
+  ASSERT_TRUE(x.Click(presenter->NativeWindow(), 100, 60));
+  ASSERT_TRUE(Readable(presenter->WaitDescriptor(), 5000)) << "the click did not reach the presenter";
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the whole click is on the connection
+  presenter->Present(picture, RECT{20, 20, 120, 80});             // a redraw before the loop pumps
+
+  auto count = [&](InputEvent::Kind kind) {
+    return std::count_if(events.begin(), events.end(), [&](const InputEvent& e) { return e.kind == kind; });
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (count(InputEvent::Kind::kButtonUp) == 0 && std::chrono::steady_clock::now() < deadline)
+    if (Readable(presenter->WaitDescriptor(), 100)) presenter->Pump(0);
+  EXPECT_EQ(count(InputEvent::Kind::kButtonDown), 1);
+  EXPECT_EQ(count(InputEvent::Kind::kButtonUp), 1);
+  EXPECT_FALSE(Readable(presenter->WaitDescriptor(), 0)) << "nothing is left to wake for";
 }
 
 }  // namespace

@@ -124,6 +124,44 @@ TEST_F(DialogTest, AButtonTakesTheFocusOnPressSoTheEditReportsFirst) {
   EXPECT_EQ(Text(Item(kEdit)), "abc");
 }
 
+// A press and its release with no time between them, however they reach the input queue, click once
+// and leave the button drawn up; a second quick click on the same spot (a double click to the class)
+// is a press again.
+TEST_F(DialogTest, InstantPressAndReleaseClickOnceAndLeaveTheButtonUp) {
+  using Kind = zx::present::InputEvent::Kind;
+  struct Case {
+    const char* name;
+    bool pump_between;  // the UI thread runs between the two events, or both wait in one batch
+    int clicks;
+  };
+  const Case cases[] = {{"one batch", false, 1}, {"pumped between", true, 1}, {"two in one batch", false, 2},
+                        {"two pumped between", true, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFocus(Item(kEdit));
+    Pump();
+    g_events.clear();
+    const POINT p = Center(Item(kPush));
+    for (int i = 0; i < c.clicks; ++i)
+      for (Kind kind : {Kind::kButtonDown, Kind::kButtonUp}) {
+        zx::present::InputEvent e;
+        e.kind = kind;
+        e.x = p.x;
+        e.y = p.y;
+        e.button = 1;
+        zx::ui::screen::InjectInput(e);
+        if (c.pump_between) Pump();
+      }
+    Pump();
+    std::vector<std::string> expected{"edit killfocus"};
+    expected.insert(expected.end(), static_cast<size_t>(c.clicks), "clicked 200");
+    EXPECT_EQ(g_events, expected);
+    EXPECT_EQ(SendMessageA(Item(kPush), BM_GETSTATE, 0, 0) & BST_PUSHED, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    zx::clock::Advance(GetDoubleClickTime() + 1);  // the next case starts a click of its own
+  }
+}
+
 TEST_F(DialogTest, EnterSendsTheHiddenDefaultAndEscapeSendsCancel) {
   EXPECT_FALSE(IsWindowVisible(Item(IDOK)));
   Key(VK_RETURN);
@@ -241,3 +279,4 @@ TEST_F(DialogTest, AutoCheckBoxesToggleOnClick) {
 }
 
 }  // namespace
+
