@@ -49,10 +49,8 @@ const AcCertificateBlock* CertArgument(const SupplicantCertBlock& block) {
   return block.Length == 0 ? NULL : reinterpret_cast<const AcCertificateBlock*>(&block);
 }
 
-// Replaces a kept event by a new one attached to context; the replaced handle is closed.
-void AttachNewEvent(AcContext context, HANDLE* kept) {
-  HANDLE event = CreateEventA(NULL, FALSE, FALSE, NULL);
-  ReleaseStatus(AcContextAttachEvent(context, event));
+// Keeps a new event in place of the one it replaces, whose handle is closed.
+void ReplaceEvent(HANDLE* kept, HANDLE event) {
   if (*kept != INVALID_HANDLE_VALUE && *kept != NULL) CloseHandle(*kept);
   *kept = event != NULL ? event : INVALID_HANDLE_VALUE;
 }
@@ -178,8 +176,14 @@ BOOL UtilConfigCredentials(AcContext adapter) {
 }
 
 void StartSupplicantAuthentication() {
-  AttachNewEvent(SupplicantGlobalContext, &SupplicantGlobalEvent);
-  AttachNewEvent(SupplicantAdapterContext, &SupplicantAdapterEvent);
+  // Both events exist before either is attached; the replaced ones are closed once the library holds
+  // the new ones.
+  HANDLE globalEvent = CreateEventA(NULL, FALSE, FALSE, NULL);
+  HANDLE adapterEvent = CreateEventA(NULL, FALSE, FALSE, NULL);
+  ReleaseStatus(AcContextAttachEvent(SupplicantGlobalContext, globalEvent));
+  ReleaseStatus(AcContextAttachEvent(SupplicantAdapterContext, adapterEvent));
+  ReplaceEvent(&SupplicantGlobalEvent, globalEvent);
+  ReplaceEvent(&SupplicantAdapterEvent, adapterEvent);
   ReleaseStatus(AcAdapterAuthenticate(SupplicantAdapterContext, 0));
 }
 

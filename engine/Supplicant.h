@@ -64,10 +64,12 @@ extern HANDLE SupplicantAdapterEvent;
 extern SupplicantCredentialsType SupplicantCredentials;
 
 // ---- opening ----
-// Opens the global context under "ZX3100" and returns SelectSupplicantAdapter(). A global context the
-// library gives is kept even when it is not usable, and released by ReleaseSupplicantContexts.
+// Opens the global context under "ZX3100" (a global context still held is given back first) and
+// returns SelectSupplicantAdapter(). A usable global context is kept, also when this adapter is not
+// found, and released by ReleaseSupplicantContexts.
 BOOL OpenSupplicantContext();
-// FALSE when the global context is not of kind 4, else FindAdapterContextByMac on it.
+// FALSE when the global context is not of kind 4 (the library's error status, given back at once),
+// else FindAdapterContextByMac on it.
 BOOL SelectSupplicantAdapter();
 // TRUE, with the adapter context kept (a copy; the one kept before is released), when the library lists
 // an adapter whose MAC equals the one the driver reports (OID_802_3_CURRENT_ADDRESS).

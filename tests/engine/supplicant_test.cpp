@@ -283,6 +283,7 @@ TEST_F(SupplicantGlue, EachMethodMakesItsCredentialsCallWithTheRecordsFields) {
        "AcContextConfigMd5CredentialsA(" + a + ", user=\"bob@corp\", password=<8 chars>)", "0"},
       {"AuthenProtocol 4: no credentials call", Ndis802_11AuthModeWPA, 4, false, false, "", "1"},
   };
+  HANDLE previousEvents[2] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ProfileApplyRecord* r = NewRecord("corp", c.mode, c.mode == Ndis802_11AuthModeWPA ? Ndis802_11Encryption2Enabled
@@ -326,6 +327,17 @@ TEST_F(SupplicantGlue, EachMethodMakesItsCredentialsCallWithTheRecordsFields) {
     ASSERT_EQ(attach.size(), 2u);
     EXPECT_EQ(Args(attach[0]).substr(0, Args(attach[0]).find(',')), g);
     EXPECT_EQ(Args(attach[1]).substr(0, Args(attach[1]).find(',')), a);
+    // The events attached are the ones kept, each a new one; those they replace are closed.
+    const HANDLE kept[2] = {SupplicantGlobalEvent, SupplicantAdapterEvent};
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(Args(attach[i]), (i == 0 ? g : a) + ", event " + std::to_string(reinterpret_cast<std::uintptr_t>(kept[i])));
+      EXPECT_EQ(WaitForSingleObject(kept[i], 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "auto-reset, not signalled";
+      if (previousEvents[i] != INVALID_HANDLE_VALUE) {
+        EXPECT_NE(kept[i], previousEvents[i]);
+        EXPECT_EQ(WaitForSingleObject(previousEvents[i], 0), static_cast<DWORD>(WAIT_FAILED)) << "the replaced one is closed";
+      }
+      previousEvents[i] = kept[i];
+    }
     EXPECT_EQ(Args(CallsOf("AcAdapterAuthenticate").at(0)), a + ", 0");
     EXPECT_EQ(zx::supplicant::LiveContexts(), live_at_start_ + 2) << "every status context was given back";
   }
