@@ -148,6 +148,51 @@ TEST_F(MainFrameTest, IconAndTipFollowTheSignalTheLinkAndTheAdapter) {
   EXPECT_TRUE(MainFrame->m_bAdapterMissing);
 }
 
+// While disconnected, a scan goes out when the counter reads 30, 60... (never at 0); with the radio off
+// or the adapter handed to Zero Configuration, nothing is asked and the counter stands still.
+TEST_F(MainFrameTest, RescansWhileDisconnectedOnlyWithTheRadioOnAndTheAdapterOurs) {
+  enum class Hold { kNothing, kRadioOff, kZeroConfig };
+  for (Hold hold : {Hold::kNothing, Hold::kRadioOff, Hold::kZeroConfig}) {
+    SCOPED_TRACE(static_cast<int>(hold));
+    MakeMachine(StreetScenario());
+    StartProgram();
+    Ui().Advance(6000);
+    ASSERT_EQ(Tray()->icon_id, IDI_SIGNAL_MEDIUM) << Tray()->tip;
+    if (hold == Hold::kRadioOff) RadioState = 0;  // as the RF button leaves it
+    if (hold == Hold::kZeroConfig) {
+      Ui().TrayRightClick(TRAY_ICON_ID);
+      Ui().ChooseMenuItem(ID_USE_ZERO_CONFIG);
+    }
+    world::SetPowered(World(), "street", false);
+    const auto scans = [](size_t from) { return Only(Requests(from), "S", "OID_802_11_BSSID_LIST_SCAN").size(); };
+    if (hold != Hold::kNothing) {
+      Ui().Advance(8000);
+      ASSERT_EQ(Tray()->icon_id, IDI_SIGNAL_NONE);
+      const size_t from = LogSize();
+      Ui().Advance(130000);
+      EXPECT_EQ(scans(from), 0u);
+      EXPECT_EQ(MainFrame->m_nDisconnectedTicks, 0);
+      driver_.reset();
+      continue;
+    }
+    for (int i = 0; i < 10 && MainFrame->m_nDisconnectedTicks == 0; ++i) Ui().Advance(2000);
+    ASSERT_EQ(MainFrame->m_nDisconnectedTicks, 1);  // the first disconnected tick: counter 0, no scan
+    const size_t from = LogSize();
+    Ui().Advance(58000);
+    EXPECT_EQ(MainFrame->m_nDisconnectedTicks, 30);
+    EXPECT_EQ(scans(from), 0u);
+    Ui().Advance(2000);
+    EXPECT_EQ(scans(from), 1u);
+    // The scan's own list timer is a tick too: two counts in the next 2100 ms.
+    Ui().Advance(56000);
+    EXPECT_EQ(MainFrame->m_nDisconnectedTicks, 60);
+    EXPECT_EQ(scans(from), 1u);
+    Ui().Advance(2000);
+    EXPECT_EQ(scans(from), 2u);
+    driver_.reset();
+  }
+}
+
 TEST_F(MainFrameTest, AnSsidWithFormatCharactersIsShownAsTyped) {
   std::string text = Replace(StreetScenario(), "ssid = \"street-free\"", "ssid = \"100%s %d\"");
   text = Replace(text, "SSID = street-free", "SSID = 100%s %d");
@@ -204,6 +249,7 @@ TEST_F(MainFrameTest, TheLastSettingsGoOutAgainAfterAResumeAsEachFamilyReportsIt
       {"xp", {PBT_APMRESUMEAUTOMATIC, PBT_APMRESUMESUSPEND}, true},
       {"xp", {PBT_APMRESUMESUSPEND}, false},
       {"2000", {PBT_APMRESUMEAUTOMATIC}, true},
+      {"2000", {PBT_APMRESUMESUSPEND}, false},
       {"98se", {PBT_APMRESUMESUSPEND}, true},
   };
   for (const Case& c : cases) {
