@@ -47,7 +47,8 @@ class Presenter {
   // Handles what the display sent, waiting up to timeout_ms (0: only what is pending; -1: until
   // something arrives); calls the input callback for each event. Returns the number of events.
   virtual int Pump(int timeout_ms) = 0;
-  // A file descriptor to wait on for input (-1 headless), for loops that wait on several things.
+  // A file descriptor that is readable whenever input waits for Pump (-1 headless), for loops that wait
+  // on several things.
   virtual int WaitDescriptor() const = 0;
   virtual int Width() const = 0;
   virtual int Height() const = 0;
