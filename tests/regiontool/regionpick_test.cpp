@@ -12,7 +12,7 @@ using zx::ui::test::Driver;
 
 std::string CardKey() { return std::string(kNtClass) + "\\0001"; }
 
-// The region code the Part's table gives each list index (77 follows its text: channels 1-11).
+// The region code the region table gives each list index (77 follows its text: channels 1-11).
 int ExpectedRegion(int index) {
   switch (index) {
     case 0: case 7: case 9: case 12: case 45: case 69: case 74: case 77: return 0;
