@@ -72,7 +72,7 @@ class CMainFrame : public CDialog, public CMainFrameEngine {
   static UINT SignalIcon(int percent);
 };
 
-// The one main frame, set first thing in OnInitDialog; the Parts that queue commands reach it here.
+// The one main frame, set first thing in OnInitDialog; the windows that queue commands reach it here.
 extern CMainFrame* MainFrame;
 
 // The driver's radio state (OID_PRIV_RADIO), read at every adapter start-up: 1 on, 0 off.
