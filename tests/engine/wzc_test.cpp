@@ -17,6 +17,7 @@
 #include "engine_machine_rig.h"
 #include "sim/programs.h"
 #include "sim/wzc.h"
+#include "zeswap_run.h"
 
 namespace engine_testing {
 namespace {
@@ -250,22 +251,7 @@ TEST_F(ZeroConfigHandOver, SwitchToApModeRunsTheSwapToolThenEndsTheProgram) {
   });
   EXPECT_EQ(exits, 1);
 
-  std::vector<zx::sim::programs::ToolRun> runs;
-  for (int i = 0; i < 500; ++i) {
-    runs = zx::sim::programs::ReadToolLog();
-    if (runs.size() > runsBefore && runs.back().exit_code) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_EQ(runs.size(), runsBefore + 1);
-  const zx::sim::programs::ToolRun& run = runs.back();
-  EXPECT_EQ(run.image, "ZeSwap.exe");
-  EXPECT_EQ(run.command_line, "\"ZeSwap.exe\" ON ZeConfig3100 ApConfig3100 Zenoba Zx3100");
-  EXPECT_EQ(run.show, static_cast<DWORD>(SW_SHOWMINIMIZED));
-  EXPECT_EQ(run.exit_code, 0);
-  std::optional<zx::sim::programs::AccessPointMode> mode = zx::sim::programs::ReadAccessPointMode();
-  ASSERT_TRUE(mode.has_value());
-  EXPECT_TRUE(mode->on);
-  EXPECT_EQ(mode->family, "Zx3100");
+  zx::engine_testing::ExpectOneSwapRunAfter(runsBefore);
 }
 
 TEST_F(ZeroConfigHandOver, SwitchToApModeEndsTheProgramWhenTheToolIsMissing) {
