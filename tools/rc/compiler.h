@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "zx/rc/version_block.h"
+
 namespace zx::rcc {
 
 // One error at a place of a script; what() is "file:line: error: message".
@@ -98,17 +100,9 @@ struct Icon {
   Place place;
 };
 
-struct VersionInfo {
+// The fields of the block (zx::rc::VersionFields) and where the script gave them.
+struct VersionInfo : zx::rc::VersionFields {
   Name name;
-  std::uint32_t file_version[2] = {0, 0};     // MS, LS
-  std::uint32_t product_version[2] = {0, 0};
-  std::uint32_t file_flags_mask = 0, file_flags = 0, file_os = 0, file_type = 0, file_subtype = 0;
-  struct Table {
-    std::string block;
-    std::vector<std::pair<std::string, std::string>> strings;
-  };
-  std::vector<Table> tables;
-  std::vector<std::pair<std::uint16_t, std::uint16_t>> translations;
   Place place;
 };
 
@@ -147,7 +141,7 @@ Script Compile(const std::filesystem::path& script, const Options& options);
 // The C++ source of the tables; `module_name` names the module (zx::rc::Find).
 std::string EmitCpp(const Script& script, const std::string& module_name, const std::string& source_name);
 
-// The version block in the layout GetFileVersionInfoA hands out.
+// The version block in the layout GetFileVersionInfoA hands out; CompileError when it is too large.
 std::vector<unsigned char> BuildVersionBlock(const VersionInfo& version);
 
 }  // namespace zx::rcc

@@ -201,115 +201,12 @@ class Emitter {
   int menu_arrays_ = 0;
 };
 
-// UTF-8 to UTF-16 code units (the text was checked when it was read).
-std::u16string Utf16(const std::string& text) {
-  std::u16string out;
-  for (size_t i = 0; i < text.size();) {
-    auto c = static_cast<unsigned char>(text[i]);
-    std::uint32_t cp;
-    int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k <= extra && i + static_cast<size_t>(k) < text.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0x3F);
-    i += static_cast<size_t>(extra) + 1;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
-  return out;
-}
-
-// One node of the version block: header, key, value, children, each part 32-bit aligned.
-struct Node {
-  std::string key;
-  std::uint16_t type = 1;  // 1 text, 0 binary
-  std::vector<unsigned char> value;
-  std::uint16_t value_length = 0;  // in WORDs for text, in bytes for binary
-  std::vector<Node> children;
-};
-
-void Put16(std::vector<unsigned char>* out, std::uint16_t v) {
-  out->push_back(static_cast<unsigned char>(v & 0xFF));
-  out->push_back(static_cast<unsigned char>(v >> 8));
-}
-void Put32(std::vector<unsigned char>* out, std::uint32_t v) {
-  Put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
-  Put16(out, static_cast<std::uint16_t>(v >> 16));
-}
-void Align(std::vector<unsigned char>* out) {
-  while (out->size() % 4) out->push_back(0);
-}
-
-void Write(const Node& node, std::vector<unsigned char>* out) {
-  Align(out);
-  size_t start = out->size();
-  Put16(out, 0);  // wLength, patched below
-  Put16(out, node.value_length);
-  Put16(out, node.type);
-  for (char16_t c : Utf16(node.key)) Put16(out, static_cast<std::uint16_t>(c));
-  Put16(out, 0);
-  Align(out);
-  out->insert(out->end(), node.value.begin(), node.value.end());
-  for (const Node& child : node.children) Write(child, out);
-  size_t length = out->size() - start;
-  (*out)[start] = static_cast<unsigned char>(length & 0xFF);
-  (*out)[start + 1] = static_cast<unsigned char>((length >> 8) & 0xFF);
-}
-
-Node TextNode(const std::string& key, const std::string& value) {
-  Node node;
-  node.key = key;
-  std::u16string text = Utf16(value);
-  for (char16_t c : text) Put16(&node.value, static_cast<std::uint16_t>(c));
-  Put16(&node.value, 0);
-  node.value_length = static_cast<std::uint16_t>(text.size() + 1);
-  return node;
-}
-
 }  // namespace
 
 std::vector<unsigned char> BuildVersionBlock(const VersionInfo& v) {
-  Node root;
-  root.key = "VS_VERSION_INFO";
-  root.type = 0;
-  for (std::uint32_t word : {0xFEEF04BDu, 0x00010000u, v.file_version[0], v.file_version[1], v.product_version[0],
-                             v.product_version[1], v.file_flags_mask, v.file_flags, v.file_os, v.file_type,
-                             v.file_subtype, 0u, 0u})
-    Put32(&root.value, word);
-  root.value_length = static_cast<std::uint16_t>(root.value.size());
-  if (!v.tables.empty()) {
-    Node info;
-    info.key = "StringFileInfo";
-    for (const auto& table : v.tables) {
-      Node t;
-      t.key = table.block;
-      for (const auto& [key, value] : table.strings) t.children.push_back(TextNode(key, value));
-      info.children.push_back(std::move(t));
-    }
-    root.children.push_back(std::move(info));
-  }
-  if (!v.translations.empty()) {
-    Node var_info;
-    var_info.key = "VarFileInfo";
-    Node translation;
-    translation.key = "Translation";
-    translation.type = 0;
-    for (const auto& [language, code_page] : v.translations) {
-      Put16(&translation.value, language);
-      Put16(&translation.value, code_page);
-    }
-    translation.value_length = static_cast<std::uint16_t>(translation.value.size());
-    var_info.children.push_back(std::move(translation));
-    root.children.push_back(std::move(var_info));
-  }
-  std::vector<unsigned char> out;
-  Write(root, &out);
-  if (out.size() > 0xFFFF) throw CompileError({Diagnostic{v.place.file, v.place.line, "version block too large"}});
-  return out;
+  auto block = zx::rc::BuildVersionBlock(v);
+  if (!block) throw CompileError({Diagnostic{v.place.file, v.place.line, "version block too large"}});
+  return *block;
 }
 
 std::string EmitCpp(const Script& script, const std::string& module_name, const std::string& source_name) {
