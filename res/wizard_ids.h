@@ -1,0 +1,2 @@
+// Resource ids of TAVELIX's profile wizard (res/wizard.rc).
+#pragma once
