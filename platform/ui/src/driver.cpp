@@ -356,6 +356,17 @@ void Driver::Drag(POINT from, POINT to) {
   Feed(static_cast<int>(Kind::kButtonUp), to, 1, 0, 0, "");
 }
 
+void Driver::Wheel(POINT p, int notches) {
+  MoveMouse(p);
+  present::InputEvent e;
+  e.kind = Kind::kWheel;
+  e.x = p.x;
+  e.y = p.y;
+  e.wheel = notches;
+  zx::ui::screen::InjectInput(e);
+  Idle();
+}
+
 void Driver::Key(unsigned vk, unsigned modifiers) {
   Feed(static_cast<int>(Kind::kKeyDown), {}, 0, vk, modifiers, "");
   Feed(static_cast<int>(Kind::kKeyUp), {}, 0, vk, modifiers, "");
@@ -461,7 +472,7 @@ bool Driver::MenuOpen() const { return OpenMenuWindow() != nullptr; }
 
 std::vector<MenuItemInfo> Driver::MenuItems() const {
   std::vector<MenuItemInfo> out;
-  for (const MenuItemView& v : OpenMenuItems()) out.push_back(MenuItemInfo{v.id, v.text, v.enabled, v.separator});
+  for (const MenuItemView& v : OpenMenuItems()) out.push_back(MenuItemInfo{v.id, v.text, v.enabled, v.separator, v.rect});
   return out;
 }
 

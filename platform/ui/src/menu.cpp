@@ -6,7 +6,6 @@
 
 #include "desk.h"
 #include "win32/errors.h"
-#include "zx/ui/screen.h"
 
 namespace zx::ui::detail {
 
@@ -131,17 +130,34 @@ void Choose(Tracking& t, int row) {
   t.done = true;
 }
 
+// Keyboard moves skip what cannot be chosen. From no highlight, Down takes the first item and Up the last.
+bool Reachable(const MenuEntry& e) { return !(e.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)); }
+
 void Move(Tracking& t, int step) {
   MenuData* d = Get(t.menu);
   if (!d || d->items.empty()) return;
   const int n = static_cast<int>(d->items.size());
-  int row = t.hot;
+  int row = t.hot < 0 ? (step > 0 ? -1 : n) : t.hot;
   for (int k = 0; k < n; ++k) {
-    row = (row + step + n) % n;
-    if (!(d->items[static_cast<size_t>(row)].flags & MF_SEPARATOR)) break;
+    row = ((row + step) % n + n) % n;
+    if (Reachable(d->items[static_cast<size_t>(row)])) {
+      t.hot = row;
+      break;
+    }
   }
-  t.hot = row;
   if (Window* w = FindLive(t.window)) Invalidate(*w, nullptr, true, false);
+}
+
+// Where a popup of w x h goes: flipped to the other side of the point where it would run off the work
+// area, then kept inside it (a popup larger than the area keeps its top left corner in view).
+POINT PlacePopup(int x, int y, int w, int h) {
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  if (x + w > work.right && x - w >= work.left) x -= w;
+  if (y + h > work.bottom) y -= h;
+  x = std::max<int>(work.left, std::min<int>(x, work.right - w));
+  y = std::max<int>(work.top, std::min<int>(y, work.bottom - h));
+  return POINT{x, y};
 }
 
 }  // namespace
@@ -446,19 +462,13 @@ BOOL WINAPI TrackPopupMenu(HMENU m, UINT flags, int x, int y, int, HWND owner, c
   if (flags & TPM_BOTTOMALIGN) y -= h;
   else if (flags & TPM_VCENTERALIGN)
     y -= h / 2;
-  // Kept on the screen, above the taskbar.
-  const int sw = zx::ui::screen::Width(), sh = zx::ui::screen::Height() - zx::ui::screen::kTaskbarHeight;
-  if (x + w > sw) x = sw - w;
-  if (y + h > sh) y = std::max(0, y - h);
-  x = std::max(0, x);
-  y = std::max(0, y);
-
+  const POINT at = PlacePopup(x, y, w, h);
   t.menu = m;
   t.owner = owner;
   t.flags = flags;
   g_tracking = &t;
   t.window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "#32768", "", WS_POPUP | WS_BORDER,
-                             x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+                             at.x, at.y, w, h, nullptr, nullptr, nullptr, nullptr);
   if (!t.window) {
     g_tracking = nullptr;
     return FALSE;

@@ -37,6 +37,7 @@ struct MenuItemInfo {
   std::string text;
   bool enabled = false;
   bool separator = false;
+  RECT rect{};  // where it is drawn, on the screen
 };
 
 struct TrayIconInfo {
@@ -92,6 +93,7 @@ class Driver {
   void RightClick(POINT screen);
   void DoubleClick(POINT screen);
   void Drag(POINT from, POINT to);
+  void Wheel(POINT screen, int notches);  // +1 a notch away from the user (up), -1 towards
   void Key(unsigned vk, unsigned modifiers = 0);  // down and up; modifiers as zx::present::kShift...
   void Type(const std::string& text);             // each character as its key (others as typed text)
   void ClickControl(HWND dialog, int id);
