@@ -20,7 +20,7 @@ struct Item {
 struct ComboState : ControlState {
   std::vector<Item> items;
   int selection = -1;
-  int hot = -1;     // the highlighted row of the dropped list
+  int hot = -1;     // the dropped list's current row: moved by the mouse, the keys and typing alike
   int top = 0;      // first row shown in the list
   int drop_height = 100;
   int item_height = 16;
@@ -29,6 +29,9 @@ struct ComboState : ControlState {
   bool setting_edit = false;
   bool focused = false;
   size_t limit = 0;
+  // A press in the dropped list's scroll bar: the button-up that ends it chooses nothing.
+  enum class Press { kNone, kRows, kBar, kThumb } press = Press::kNone;
+  int grab = 0;  // for a thumb drag: the pointer's distance below the thumb's top
 };
 
 ComboState& StateOf(Window& w) {
@@ -84,6 +87,74 @@ void EnsureVisible(ComboState& s, int row) {
   s.top = std::max(0, std::min(s.top, std::max(0, static_cast<int>(s.items.size()) - rows)));
 }
 
+// Scrolls the dropped list so that `top` is its first row (kept within the items).
+void ScrollTo(ComboState& s, int top) {
+  s.top = std::max(0, std::min(top, std::max(0, static_cast<int>(s.items.size()) - VisibleRows(s))));
+}
+
+// The keys that move the current row of a dropped list; false for other keys. A page is the rows shown,
+// less one, so the row at a page's edge stays in view.
+bool MoveInList(ComboState& s, WPARAM key) {
+  const int last = static_cast<int>(s.items.size()) - 1;
+  const int page = std::max(1, VisibleRows(s) - 1);
+  int row = s.hot;
+  switch (key) {
+    case VK_UP: row = row < 0 ? 0 : row - 1; break;
+    case VK_DOWN: row = row + 1; break;
+    case VK_PRIOR: row = row < 0 ? 0 : row - page; break;
+    case VK_NEXT: row = row < 0 ? page : row + page; break;
+    case VK_HOME: row = 0; break;
+    case VK_END: row = last; break;
+    default: return false;
+  }
+  if (last < 0) return true;
+  s.hot = std::max(0, std::min(row, last));
+  EnsureVisible(s, s.hot);
+  return true;
+}
+
+// The dropped list's scroll bar, in the list's client coordinates.
+struct ScrollBar {
+  RECT bar, up, down, thumb;
+  int track_top, track_height;
+};
+
+bool HasScrollBar(const ComboState& s) { return static_cast<int>(s.items.size()) > VisibleRows(s); }
+
+ScrollBar BarOf(const ComboState& s, const RECT& client) {
+  ScrollBar b{};
+  const int left = client.right - GetSystemMetrics(SM_CXVSCROLL);
+  b.bar = RECT{left, 0, client.right, client.bottom};
+  const int arrow = std::min<int>(GetSystemMetrics(SM_CYVSCROLL), client.bottom / 2);
+  b.up = RECT{left, 0, client.right, arrow};
+  b.down = RECT{left, client.bottom - arrow, client.right, client.bottom};
+  b.track_top = arrow;
+  b.track_height = std::max<int>(0, client.bottom - 2 * arrow);
+  const int count = static_cast<int>(s.items.size()), rows = VisibleRows(s);
+  const int h = std::min(b.track_height, std::max(8, b.track_height * rows / std::max(1, count)));
+  const int y = b.track_top + (b.track_height - h) * s.top / std::max(1, count - rows);
+  b.thumb = RECT{left, y, client.right, y + h};
+  return b;
+}
+
+// The first row shown when the thumb's top is at `y`.
+int TopForThumb(const ComboState& s, const ScrollBar& b, int y) {
+  const int count = static_cast<int>(s.items.size()), rows = VisibleRows(s);
+  const int travel = b.track_height - (b.thumb.bottom - b.thumb.top);
+  if (travel <= 0) return 0;
+  const int offset = std::max(0, std::min(y - b.track_top, travel));
+  return (offset * (count - rows) + travel / 2) / travel;
+}
+
+bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+// The rows the wheel turns: three a notch, as the system's default.
+int WheelRows(WPARAM wp) {
+  const int delta = static_cast<short>(HIWORD(wp));
+  const int notches = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : -1);
+  return -3 * notches;
+}
+
 void CloseList(HWND combo, bool accept);
 
 void OpenList(HWND combo) {
@@ -97,6 +168,7 @@ void OpenList(HWND combo) {
   GetWindowRect(combo, &r);
   const int height = VisibleRows(s) * s.item_height + 2;
   s.hot = s.selection;
+  s.press = ComboState::Press::kNone;
   EnsureVisible(s, std::max(0, s.selection));
   HWND list = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "ComboLBox", "",
                               WS_POPUP | WS_BORDER, r.left, r.bottom, r.right - r.left, height, nullptr, nullptr,
@@ -311,16 +383,14 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN:
       if (s.list) {
         switch (wp) {
-          case VK_UP: s.hot = std::max(0, s.hot - 1); break;
-          case VK_DOWN: s.hot = std::min(static_cast<int>(s.items.size()) - 1, s.hot + 1); break;
-          case VK_RETURN: CloseList(hwnd, true); return 0;
-          case VK_ESCAPE: CloseList(hwnd, false); return 0;
+          case VK_RETURN:
           case VK_F4: CloseList(hwnd, true); return 0;
-          default: return 0;
+          case VK_ESCAPE: CloseList(hwnd, false); return 0;
+          default:
+            if (MoveInList(s, wp))
+              if (Window* l = FindLive(s.list)) Invalidate(*l, nullptr, true, false);
+            return 0;
         }
-        EnsureVisible(s, s.hot);
-        if (Window* l = FindLive(s.list)) Invalidate(*l, nullptr, true, false);
-        return 0;
       }
       switch (wp) {
         case VK_UP:
@@ -329,18 +399,34 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case VK_RIGHT: UserSelect(hwnd, s.selection + 1); return 0;
         case VK_HOME: UserSelect(hwnd, 0); return 0;
         case VK_END: UserSelect(hwnd, static_cast<int>(s.items.size()) - 1); return 0;
+        case VK_PRIOR: UserSelect(hwnd, s.selection - std::max(1, VisibleRows(s) - 1)); return 0;
+        case VK_NEXT: UserSelect(hwnd, s.selection + std::max(1, VisibleRows(s) - 1)); return 0;
         case VK_F4: OpenList(hwnd); return 0;
         default: return 0;
       }
     case WM_CHAR:
       if (DropList(*w) && wp >= 0x20) {
+        // The next item starting with the letter, after the current row of the open list or the
+        // selection of the closed one.
         const char text[2] = {static_cast<char>(wp), 0};
-        int found = Find(s, static_cast<WPARAM>(s.selection), text, false);
-        if (found >= 0) UserSelect(hwnd, found);
+        const int found = Find(s, static_cast<WPARAM>(s.list ? s.hot : s.selection), text, false);
+        if (found < 0) return 0;
+        if (!s.list) {
+          UserSelect(hwnd, found);
+          return 0;
+        }
+        s.hot = found;
+        EnsureVisible(s, found);
+        if (Window* l = FindLive(s.list)) Invalidate(*l, nullptr, true, false);
       }
       return 0;
     case WM_MOUSEWHEEL:
-      if (!s.list) UserSelect(hwnd, s.selection + (static_cast<short>(HIWORD(wp)) > 0 ? -1 : 1));
+      if (s.list) {
+        ScrollTo(s, s.top + WheelRows(wp));
+        if (Window* l = FindLive(s.list)) Invalidate(*l, nullptr, true, false);
+      } else {
+        UserSelect(hwnd, s.selection + (static_cast<short>(HIWORD(wp)) > 0 ? -1 : 1));
+      }
       return 0;
     case WM_COMMAND:
       if (reinterpret_cast<HWND>(lp) == s.edit && s.edit) {
@@ -505,6 +591,68 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
+namespace {
+
+void PaintScrollBar(HDC dc, const ComboState& s, const RECT& client) {
+  const ScrollBar b = BarOf(s, client);
+  RECT track{b.bar.left, b.up.bottom, b.bar.right, b.down.top};
+  FillRect(dc, &track, GetSysColorBrush(COLOR_SCROLLBAR));
+  RECT up = b.up, down = b.down, thumb = b.thumb;
+  DrawFrameControl(dc, &up, DFC_SCROLL, DFCS_SCROLLUP);
+  DrawFrameControl(dc, &down, DFC_SCROLL, DFCS_SCROLLDOWN);
+  if (thumb.bottom > thumb.top) DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+}
+
+void PaintList(HWND hwnd, HWND combo, const ComboState& s) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
+  SelectObject(dc, FontOf(combo));
+  SetBkMode(dc, TRANSPARENT);
+  const int rows = VisibleRows(s);
+  const bool scroll = HasScrollBar(s);
+  const int text_right = scroll ? r.right - GetSystemMetrics(SM_CXVSCROLL) : r.right;
+  for (int i = 0; i < rows && s.top + i < static_cast<int>(s.items.size()); ++i) {
+    const int row = s.top + i;
+    RECT line{0, i * s.item_height, text_right, (i + 1) * s.item_height};
+    if (row == s.hot) {
+      FillRect(dc, &line, GetSysColorBrush(COLOR_HIGHLIGHT));
+      SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    } else {
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    }
+    RECT text = line;
+    text.left += 2;
+    text.right -= 1;
+    DrawTextA(dc, s.items[static_cast<size_t>(row)].text.c_str(), -1, &text,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  }
+  if (scroll) PaintScrollBar(dc, s, r);
+  EndPaint(hwnd, &ps);
+}
+
+// A press in the scroll bar: the arrows scroll a row, the track beside the thumb a page, the thumb is
+// dragged.
+void PressScrollBar(ComboState& s, const ScrollBar& b, int y) {
+  const int page = std::max(1, VisibleRows(s) - 1);
+  s.press = ComboState::Press::kBar;
+  if (y < b.up.bottom) ScrollTo(s, s.top - 1);
+  else if (y >= b.down.top)
+    ScrollTo(s, s.top + 1);
+  else if (y < b.thumb.top)
+    ScrollTo(s, s.top - page);
+  else if (y >= b.thumb.bottom)
+    ScrollTo(s, s.top + page);
+  else {
+    s.press = ComboState::Press::kThumb;
+    s.grab = y - b.thumb.top;
+  }
+}
+
+}  // namespace
+
 LRESULT CALLBACK ComboListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Window* w = FindLive(hwnd);
   if (!w) return DefWindowProcA(hwnd, msg, wp, lp);
@@ -512,91 +660,64 @@ LRESULT CALLBACK ComboListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Window* cw = FindLive(combo);
   if (!cw) return DefWindowProcA(hwnd, msg, wp, lp);
   ComboState& s = StateOf(*cw);
-  auto row_at = [&](int y) { return s.top + std::max(0, y) / s.item_height; };
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
+  const bool in_bar = HasScrollBar(s) && Inside(BarOf(s, client).bar, x, y);
+  // The row under a point of the rows' part, or -1.
+  auto row_at = [&]() {
+    if (!Inside(client, x, y) || in_bar) return -1;
+    const int row = s.top + y / s.item_height;
+    return row < static_cast<int>(s.items.size()) ? row : -1;
+  };
+  auto repaint = [&] { Invalidate(*w, nullptr, true, false); };
   switch (msg) {
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT r{};
-      GetClientRect(hwnd, &r);
-      FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
-      SelectObject(dc, FontOf(combo));
-      SetBkMode(dc, TRANSPARENT);
-      const int rows = VisibleRows(s);
-      const bool scroll = static_cast<int>(s.items.size()) > rows;
-      const int text_right = scroll ? r.right - GetSystemMetrics(SM_CXVSCROLL) : r.right;
-      for (int i = 0; i < rows && s.top + i < static_cast<int>(s.items.size()); ++i) {
-        const int row = s.top + i;
-        RECT line{0, i * s.item_height, text_right, (i + 1) * s.item_height};
-        if (row == s.hot) {
-          FillRect(dc, &line, GetSysColorBrush(COLOR_HIGHLIGHT));
-          SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-        } else {
-          SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        }
-        RECT text = line;
-        text.left += 2;
-        DrawTextA(dc, s.items[static_cast<size_t>(row)].text.c_str(), -1, &text,
-                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-      }
-      if (scroll) {
-        RECT bar{text_right, 0, r.right, r.bottom};
-        FillRect(dc, &bar, GetSysColorBrush(COLOR_SCROLLBAR));
-        const int count = static_cast<int>(s.items.size());
-        const int h = std::max<int>(8, (r.bottom * rows) / count);
-        const int y = (r.bottom - h) * s.top / std::max(1, count - rows);
-        RECT thumb{text_right, y, r.right, y + h};
-        DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: PaintList(hwnd, combo, s); return 0;
     case WM_MOUSEMOVE: {
-      RECT r{};
-      GetClientRect(hwnd, &r);
-      const int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
-      if (x >= 0 && y >= 0 && x < r.right && y < r.bottom) {
-        int row = row_at(y);
-        if (row < static_cast<int>(s.items.size()) && row != s.hot) {
-          s.hot = row;
-          Invalidate(*w, nullptr, true, false);
-        }
+      if (s.press == ComboState::Press::kThumb) {
+        const int before = s.top;
+        const ScrollBar b = BarOf(s, client);
+        ScrollTo(s, TopForThumb(s, b, y - s.grab));
+        if (s.top != before) repaint();
+        return 0;
+      }
+      if (s.press == ComboState::Press::kBar) return 0;
+      const int row = row_at();
+      if (row >= 0 && row != s.hot) {
+        s.hot = row;
+        repaint();
       }
       return 0;
     }
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      RECT r{};
-      GetClientRect(hwnd, &r);
-      const int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
-      if (x < 0 || y < 0 || x >= r.right || y >= r.bottom) {
+    case WM_LBUTTONDBLCLK:
+      if (!Inside(client, x, y)) {
         // A press outside closes the list without a choice; on the combo's own field it stays closed.
         CloseList(combo, false);
+      } else if (in_bar) {
+        PressScrollBar(s, BarOf(s, client), y);
+        repaint();
+      } else {
+        s.press = ComboState::Press::kRows;
       }
       return 0;
-    }
     case WM_LBUTTONUP: {
-      RECT r{};
-      GetClientRect(hwnd, &r);
-      const int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
-      if (x >= 0 && y >= 0 && x < r.right && y < r.bottom) {
-        int row = row_at(y);
-        if (row < static_cast<int>(s.items.size())) {
-          s.hot = row;
-          CloseList(combo, true);
-        }
+      const ComboState::Press press = s.press;
+      s.press = ComboState::Press::kNone;
+      if (press == ComboState::Press::kBar || press == ComboState::Press::kThumb) return 0;
+      const int row = row_at();
+      if (row >= 0) {
+        s.hot = row;
+        CloseList(combo, true);
       }
       return 0;
     }
-    case WM_MOUSEWHEEL: {
-      const int rows = VisibleRows(s);
-      s.top += static_cast<short>(HIWORD(wp)) > 0 ? -1 : 1;
-      s.top = std::max(0, std::min(s.top, std::max(0, static_cast<int>(s.items.size()) - rows)));
-      Invalidate(*w, nullptr, true, false);
+    case WM_MOUSEWHEEL:
+      ScrollTo(s, s.top + WheelRows(wp));
+      repaint();
       return 0;
-    }
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lp) != hwnd && s.list == hwnd) CloseList(combo, false);
       return 0;
