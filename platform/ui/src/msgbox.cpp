@@ -1,5 +1,7 @@
 // MessageBoxA: a modal dialog built at run time from the text, caption, icon and button set.
 #include <algorithm>
+#include <cmath>
+#include <span>
 
 #include "desk.h"
 #include "zx/ui/dialogs.h"
@@ -16,6 +18,7 @@ constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 constexpr int kGap = 6;
 constexpr int kIcon = 32;
+constexpr int kTextSlack = 2;  // the text's box is this much wider than its measure, inside the margins
 
 struct ButtonSpec {
   int id;
@@ -33,27 +36,87 @@ std::vector<ButtonSpec> ButtonsOf(UINT type) {
   }
 }
 
-// The icon, drawn by the box itself: a stop sign, a question, an exclamation or an information mark.
-void DrawBoxIcon(HDC dc, RECT r, UINT icon) {
-  COLORREF face = RGB(0, 0, 200);
-  const char* mark = "i";
-  if (icon == MB_ICONHAND) {
-    face = RGB(200, 0, 0);
-    mark = "X";
-  } else if (icon == MB_ICONQUESTION) {
-    mark = "?";
-  } else if (icon == MB_ICONEXCLAMATION) {
-    face = RGB(230, 190, 0);
-    mark = "!";
+// ----- the icons, drawn by the box itself -----
+// Each is a shape given by its signed distance (negative inside, in pixels of the 32 x 32 cell), filled
+// with an outline, smoothed at its edges, and a mark drawn over it.
+
+struct Vec {
+  double x, y;
+};
+
+// Inside a convex polygon given clockwise (on the screen): the greatest distance past one of its edges.
+double PolygonDistance(std::span<const Vec> corners, Vec p) {
+  double d = -1e9;
+  for (size_t i = 0; i < corners.size(); ++i) {
+    const Vec a = corners[i], b = corners[(i + 1) % corners.size()];
+    const double ex = b.x - a.x, ey = b.y - a.y, len = std::hypot(ex, ey);
+    d = std::max(d, ((p.x - a.x) * ey - (p.y - a.y) * ex) / len);
   }
-  HBRUSH b = CreateSolidBrush(face);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
-  HFONT font = CreateFontA(-22, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  return d;
+}
+
+double CircleDistance(Vec c, double r, Vec p) { return std::hypot(p.x - c.x, p.y - c.y) - r; }
+
+double ShapeDistance(UINT icon, Vec p) {
+  if (icon == MB_ICONEXCLAMATION) {
+    static const Vec kTriangle[] = {{16, 1.5}, {30.5, 29.5}, {1.5, 29.5}};
+    return PolygonDistance(kTriangle, p);
+  }
+  if (icon == MB_ICONHAND) return CircleDistance({16, 16}, 14.5, p);
+  // A speech balloon: a round body with a tail down to the left.
+  static const Vec kTail[] = {{9, 20}, {17, 24}, {5, 31}};
+  return std::min(CircleDistance({17, 14}, 13, p), PolygonDistance(kTail, p));
+}
+
+COLORREF Mix(COLORREF a, COLORREF b, double t) {
+  auto channel = [t](int x, int y) { return static_cast<BYTE>(std::lround(x + (y - x) * t)); };
+  return RGB(channel(GetRValue(a), GetRValue(b)), channel(GetGValue(a), GetGValue(b)), channel(GetBValue(a), GetBValue(b)));
+}
+
+void DrawShape(HDC dc, const RECT& r, UINT icon, COLORREF fill, COLORREF outline) {
+  constexpr int kSamples = 4;  // a pixel's edge smoothing: 4 x 4 samples
+  const COLORREF back = GetSysColor(COLOR_3DFACE);
+  for (int y = 0; y < kIcon; ++y)
+    for (int x = 0; x < kIcon; ++x) {
+      int in = 0, body = 0;
+      for (int sy = 0; sy < kSamples; ++sy)
+        for (int sx = 0; sx < kSamples; ++sx) {
+          const double d = ShapeDistance(icon, Vec{x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples});
+          in += d < 0;
+          body += d < -1.5;
+        }
+      if (!in) continue;
+      const COLORREF edge = Mix(outline, fill, static_cast<double>(body) / in);
+      SetPixel(dc, r.left + x, r.top + y, Mix(back, edge, static_cast<double>(in) / (kSamples * kSamples)));
+    }
+}
+
+void DrawBoxIcon(HDC dc, RECT r, UINT icon) {
+  struct Look {
+    UINT icon;
+    COLORREF fill, outline, mark;
+    const char* text;
+    int mark_top;  // the mark's box, from the cell's top: the triangle's lower part, the balloon's body
+    int mark_bottom;
+  };
+  static const Look kLooks[] = {
+      {MB_ICONHAND, RGB(220, 30, 30), RGB(130, 0, 0), RGB(255, 255, 255), "X", 0, 32},
+      {MB_ICONEXCLAMATION, RGB(250, 210, 40), RGB(120, 90, 0), RGB(0, 0, 0), "!", 8, 31},
+      {MB_ICONQUESTION, RGB(255, 255, 255), RGB(40, 60, 150), RGB(30, 60, 200), "?", 1, 27},
+      {MB_ICONASTERISK, RGB(255, 255, 255), RGB(40, 60, 150), RGB(30, 60, 200), "i", 1, 27},
+  };
+  const Look* look = &kLooks[3];
+  for (const Look& l : kLooks)
+    if (l.icon == icon) look = &l;
+  FillRect(dc, &r, GetSysColorBrush(COLOR_3DFACE));
+  DrawShape(dc, r, look->icon, look->fill, look->outline);
+  HFONT font = CreateFontA(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, icon == MB_ICONEXCLAMATION ? RGB(0, 0, 0) : RGB(255, 255, 255));
-  DrawTextA(dc, mark, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SetTextColor(dc, look->mark);
+  const int left = look->icon == MB_ICONQUESTION || look->icon == MB_ICONASTERISK ? 2 : 0;
+  RECT mark{r.left + left, r.top + look->mark_top, r.right, r.top + look->mark_bottom};
+  DrawTextA(dc, look->text, -1, &mark, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(dc, old);
   DeleteObject(font);
 }
@@ -115,7 +178,7 @@ int WINAPI MessageBoxA(HWND hwnd, LPCSTR text_in, LPCSTR caption_in, UINT type) 
   const int text_w = std::max<int>(text_rect.right, 1), text_h = std::max<int>(text_rect.bottom, icon ? kIcon : 13);
   const int buttons_w = static_cast<int>(buttons.size()) * kButtonWidth + static_cast<int>(buttons.size() - 1) * kGap;
   const int client_w =
-      std::max({kMargin * 2 + icon_space + text_w, kMargin * 2 + buttons_w, static_cast<int>(caption_size.cx) + 40});
+      std::max({kMargin * 2 + icon_space + text_w + kTextSlack, kMargin * 2 + buttons_w, static_cast<int>(caption_size.cx) + 40});
   const int client_h = kMargin + std::max(text_h, icon ? kIcon : 0) + kMargin + kButtonHeight + kMargin;
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   const DWORD ex_style = WS_EX_DLGMODALFRAME | ((type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0);
@@ -141,7 +204,7 @@ int WINAPI MessageBoxA(HWND hwnd, LPCSTR text_in, LPCSTR caption_in, UINT type) 
                     reinterpret_cast<HMENU>(static_cast<LONG_PTR>(kIconId)), nullptr, nullptr);
   const int text_top = top + (icon && text_h < kIcon ? (kIcon - text_h) / 2 : 0);
   HWND label = CreateWindowExA(0, "Static", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                               kMargin + icon_space, text_top, text_w + 2, text_h, box,
+                               kMargin + icon_space, text_top, text_w + kTextSlack, text_h, box,
                                reinterpret_cast<HMENU>(static_cast<LONG_PTR>(kTextId)), nullptr, nullptr);
   Send(label, WM_SETFONT, reinterpret_cast<WPARAM>(DefaultFont()), FALSE);
   const int buttons_top = client_h - kMargin - kButtonHeight;
