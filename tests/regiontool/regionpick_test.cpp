@@ -4,6 +4,8 @@
 
 #include "ChannelSelectDlg.h"
 #include "regionpick_rig.h"
+#include "zx/present/presenter.h"
+#include "zx/ui/screen.h"
 
 namespace regionpick_testing {
 namespace {
@@ -230,6 +232,40 @@ TEST_F(RegionPickMachine, OnXpTheUtilityIsClosedAndEveryAdapterRestartedTwoSecon
   EXPECT_EQ(zx::devices::FindByAdapter("stick")->start_count, stick_starts + 1);
   EXPECT_EQ(DriverRegion(card_device), std::optional<DWORD>(6));
   EXPECT_EQ(DriverRegion(stick_device), std::optional<DWORD>(6));
+}
+
+// The screen a user sees, as last presented, at each wait of the apply sequence: the dialog has gone
+// from it before the first one, by OK and by Escape alike.
+TEST_F(RegionPickXp, TheDialogLeavesTheScreenBeforeTheWaits) {
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "OK");
+    zx::present::HeadlessPresenter* screen = nullptr;
+    driver_ = std::make_unique<Driver>();
+    driver_->Start([&screen] {
+      auto presenter = std::make_unique<zx::present::HeadlessPresenter>(zx::ui::screen::Width(), zx::ui::screen::Height());
+      screen = presenter.get();
+      zx::ui::screen::AttachPresenter(std::move(presenter));
+      return AfxWinMain(nullptr, nullptr, const_cast<LPTSTR>(""), SW_SHOWNORMAL);
+    });
+    const RECT r = D().ScreenRect(Dialog());
+    auto on_screen = [&] {
+      const zx::gdi::Pixel desktop = zx::gdi::PixelFromColor(GetSysColor(COLOR_DESKTOP));
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+          if (screen->LastFrame().At(x, y) != desktop) return true;
+      return false;
+    };
+    ASSERT_TRUE(on_screen());
+    sleeps_.clear();
+    WatchSleeps([&] { return std::string(on_screen() ? "shown" : "hidden"); });
+    if (escape) D().Key(VK_ESCAPE);
+    else D().ClickControl(Dialog(), IDCANCEL);
+    ASSERT_EQ(D().ExitCode(), std::optional<int>(0));
+    ASSERT_FALSE(sleeps_.empty());
+    for (const SleepView& v : sleeps_) EXPECT_EQ(v.state, "hidden") << "at the wait of " << v.ms << " ms";
+    driver_.reset();  // its wait hook goes, and the probe with it
+    zx::ui::screen::AttachPresenter(nullptr);
+  }
 }
 
 TEST_F(RegionPickMachine, On98SeTheUtilityIsTerminatedAndARebootIsAskedFor) {

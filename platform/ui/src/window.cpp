@@ -867,6 +867,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
   }
   if (hide) {
     if (was_visible) {
+      const bool top_level = !w->IsChild();
       const bool was_active = TheDesk().active == hwnd;
       ApplyVisibility(hwnd, false);
       if (was_active) {
@@ -887,6 +888,9 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
             }
         if (next) Activate(next, WA_ACTIVE);
       }
+      // The screen loses a hidden top-level window at once, not when the program's loop next runs out
+      // of messages: a program that hides its window and then works or waits is seen without it.
+      if (top_level) PresentIfDirty();
     }
     return was_visible;
   }
