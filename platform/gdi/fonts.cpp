@@ -222,9 +222,10 @@ std::pair<long, long> WinExtents(FT_Face face) {
 
 class FreeTypeFont final : public FontInstance {
  public:
-  // `em` the character height in pixels.
-  FreeTypeFont(FacePtr primary, std::vector<FacePtr> fallbacks, int em, bool bold, bool italic)
-      : primary_(std::move(primary)), fallbacks_(std::move(fallbacks)), em_(em), bold_(bold) {
+  // `em` the character height in pixels. `latin`, when given, draws the characters below the CJK ranges
+  // in place of the primary face (the metrics stay the primary face's).
+  FreeTypeFont(FacePtr primary, FacePtr latin, std::vector<FacePtr> fallbacks, int em, bool bold, bool italic)
+      : primary_(std::move(primary)), latin_(std::move(latin)), fallbacks_(std::move(fallbacks)), em_(em), bold_(bold) {
     FT_Face f = primary_.get();
     auto [asc, desc] = WinExtents(f);
     double scale = static_cast<double>(em) / f->units_per_EM;
@@ -260,7 +261,12 @@ class FreeTypeFont final : public FontInstance {
  private:
   void Render(char32_t cp, Glyph* g) {
     FT_Face face = primary_.get();
-    FT_UInt index = FT_Get_Char_Index(face, cp);
+    FT_UInt index = 0;
+    if (latin_ && !IsWide(cp)) {
+      index = FT_Get_Char_Index(latin_.get(), cp);
+      if (index) face = latin_.get();
+    }
+    if (!index) index = FT_Get_Char_Index(face, cp);
     for (size_t i = 0; index == 0 && i < fallbacks_.size(); ++i) {
       FT_UInt other = FT_Get_Char_Index(fallbacks_[i].get(), cp);
       if (other) {
@@ -298,6 +304,7 @@ class FreeTypeFont final : public FontInstance {
   }
 
   FacePtr primary_;
+  FacePtr latin_;
   std::vector<FacePtr> fallbacks_;
   int em_;
   bool bold_;
@@ -334,13 +341,18 @@ std::unique_ptr<FontInstance> MakeInstance(const LOGFONTA& lf) {
   em = std::max(em, 1);
   FacePtr primary = OpenFace(file, em);
   if (!primary) return std::make_unique<TestFont>(TestFontCell(lf));
+  // The CJK face's Latin letters are wide, half its em each; the Ming faces it stands for draw them
+  // proportionally and smaller. Those characters come from the sans face, at the size the 8-point
+  // dialog font has next to the 9-point Ming face (11 to 12), so English text measures as it does there.
+  FacePtr latin;
+  if (family == Family::kCjk) latin = OpenFace(FileFor(Family::kSans, bold, italic), std::max(1, (em * 11 + 6) / 12));
   std::vector<FacePtr> fallbacks;
   for (const std::string& other : {FileFor(Family::kCjk, false, false), FileFor(Family::kSans, bold, italic),
                                    FirstFile({"dejavusans.ttf"})}) {
     if (other.empty() || other == file) continue;
     if (FacePtr face = OpenFace(other, em)) fallbacks.push_back(std::move(face));
   }
-  return std::make_unique<FreeTypeFont>(std::move(primary), std::move(fallbacks), em, bold, italic);
+  return std::make_unique<FreeTypeFont>(std::move(primary), std::move(latin), std::move(fallbacks), em, bold, italic);
 }
 
 }  // namespace

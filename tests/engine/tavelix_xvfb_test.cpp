@@ -92,8 +92,40 @@ TEST(TavelixXvfb, TheTaskbarShowsTheIconAndZxsimShowPrintsTheTip) {
   EXPECT_NE(shown.find("icon 266, tip \"" + Escaped(icon->tip) + "\""), std::string::npos) << shown;
   EXPECT_NE(shown.find("Marvono Wireless LAN Card\\nstatus : Normal (street-free)"), std::string::npos);
 
-  ::kill(program, SIGTERM);
+  // The icon's menu opened with the right button over the icon's tile; its last item, Exit, clicked
+  // where it is drawn (the popup's last row above the taskbar, in the column left of the pointer, where
+  // the popup opens beside the screen's right edge) ends the program.
+  int sum_x = 0, sum_y = 0, count = 0;
+  for (int py = shot.Height() - 30; py < shot.Height(); ++py)
+    for (int px = shot.Width() - 80; px < shot.Width(); ++px) {
+      const zx::gdi::Pixel p = shot.At(px, py);
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (r < 0x40 && g > 0x28 && g < 0x50 && b > 0x48 && b < 0x78) sum_x += px, sum_y += py, ++count;
+    }
+  ASSERT_GT(count, 0);
+  const int icon_x = sum_x / count, icon_y = sum_y / count;
+  ASSERT_TRUE(x.Click(0, icon_x, icon_y, 3));
+  const zx::gdi::Pixel menu_colour = zx::gdi::PixelFromColor(GetSysColor(COLOR_MENU));
+  const int column = icon_x - 20, taskbar_top = shot.Height() - 30;
+  int exit_y = -1;
+  for (int i = 0; i < 100 && exit_y < 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!x.Screenshot(0, &shot)) continue;
+    for (int py = taskbar_top - 1; py > taskbar_top - 60 && exit_y < 0; --py)
+      if (shot.At(column, py) == menu_colour && shot.At(column, py - 12) == menu_colour) exit_y = py - 10;
+  }
+  ASSERT_GE(exit_y, 0) << "no menu above the taskbar";
+  ASSERT_TRUE(zx::gdi::WritePng(shot, std::filesystem::current_path() / "tavelix_xvfb_menu.png", &error)) << error;
+  ASSERT_TRUE(x.Click(0, column, exit_y));
+  int status = -1;
+  bool ended = false;
+  for (int i = 0; i < 300 && !ended; ++i) {
+    ended = ::waitpid(program, &status, WNOHANG) == program;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!ended) ::kill(program, SIGTERM);
   ::waitpid(program, nullptr, 0);
+  EXPECT_TRUE(ended) << "Exit did not end TAVELIX";
   std::filesystem::remove_all(root);
 }
 

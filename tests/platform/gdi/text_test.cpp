@@ -231,4 +231,27 @@ TEST_F(TextCanvas, InstalledFacesRenderLatinAndChineseText) {
   DeleteObject(cell);
 }
 
+// The 9-point Ming face of a dialog template: Latin characters measure as the sans face of the 8-point
+// dialogs does (a 108 dialog-unit label at 6 pixels a unit holds this line), Chinese ones are the CJK
+// face's full-width characters, one string mixing both.
+TEST_F(TextCanvas, MingFaceTakesLatinFromTheSansFace) {
+  if (zx::gdi::ResolvedFontFile("MS Sans Serif", DEFAULT_CHARSET).empty() ||
+      zx::gdi::ResolvedFontFile("新細明體", CHINESEBIG5_CHARSET).empty())
+    GTEST_SKIP() << "no sans or CJK face installed";
+  HFONT ming = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, CHINESEBIG5_CHARSET, 0, 0, 0, 0, "新細明體");
+  HFONT sans = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+  const char* label = "Select your location country now:";
+  SelectObject(dc_, sans);
+  const SIZE english = Extent(label);
+  SelectObject(dc_, ming);
+  const SIZE mixed = Extent(label);
+  EXPECT_EQ(mixed.cx, english.cx);
+  EXPECT_LE(mixed.cx, 108 * 6 / 4);
+  EXPECT_EQ(Extent("確定").cx, 24);
+  EXPECT_EQ(Extent("OK確定").cx, Extent("OK").cx + 24);
+  SelectObject(dc_, font_);
+  DeleteObject(ming);
+  DeleteObject(sans);
+}
+
 }  // namespace
