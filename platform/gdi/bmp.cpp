@@ -206,6 +206,18 @@ bool DecodeRle(const Reader& in, const Header& h, std::size_t at, const std::vec
   }
 }
 
+// Whether `available` bytes of pixel data can describe the picture, checked before its surface is made.
+// Rows are stored whole; a compressed stream sets at most 255 pixels with each 2-byte run.
+bool DataCanHold(const Header& h, std::size_t available, bool rle) {
+  const auto rows = static_cast<std::uint64_t>(h.height < 0 ? -h.height : h.height);
+  if (!rle) {
+    const auto stride = static_cast<std::uint64_t>((h.width * h.bits + 31) / 32 * 4);
+    return stride * rows <= available;
+  }
+  if (h.image_size && h.image_size < available) available = h.image_size;
+  return static_cast<std::uint64_t>(h.width) * rows <= (static_cast<std::uint64_t>(available) / 2 + 1) * 255;
+}
+
 }  // namespace
 
 bool ReadBmp(std::span<const unsigned char> bytes, Surface* out, std::string* error, bool* bottom_up) {
@@ -218,8 +230,9 @@ bool ReadBmp(std::span<const unsigned char> bytes, Surface* out, std::string* er
   std::vector<Pixel> palette;
   if (!ReadPalette(in, h, pixels_at, &palette, error)) return false;
   const int rows = static_cast<int>(h.height < 0 ? -h.height : h.height);
-  Surface picture(static_cast<int>(h.width), rows, 0);
   const bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
+  if (!DataCanHold(h, bytes.size() - pixels_at, rle)) return Fail(error, "picture larger than its pixel data holds");
+  Surface picture(static_cast<int>(h.width), rows, 0);
   if (!(rle ? DecodeRle(in, h, pixels_at, palette, &picture, error) : DecodeRows(in, h, pixels_at, palette, &picture, error)))
     return false;
   if (bottom_up) *bottom_up = h.height > 0;

@@ -12,6 +12,9 @@ namespace {
 constexpr long kMaxSide = 4096;
 constexpr std::size_t kMaxFrames = 100000;
 constexpr std::uint64_t kMaxDecodedBytes = 512ull * 1024 * 1024;
+// Writers put frames in "rec " lists one level below movi; a few levels more are taken, deeper nesting
+// is a damaged file (and would cost a stack frame a level).
+constexpr int kMaxRecordDepth = 4;
 
 struct Span {
   std::size_t begin = 0, end = 0;  // [begin, end) of the file
@@ -185,9 +188,15 @@ bool ReadAvi(std::span<const unsigned char> bytes, Movie* movie, std::string* er
   if (out.frame_period_us == 0) out.frame_period_us = 100000;
   char want[2] = {static_cast<char>('0' + video.stream / 10), static_cast<char>('0' + video.stream % 10)};
   const std::uint64_t frame_bytes = static_cast<std::uint64_t>(out.width) * static_cast<std::uint64_t>(out.height) * 4;
+  int depth = 0;
   std::function<bool(std::size_t, Span)> frames = [&](std::size_t id, Span chunk) -> bool {
-    if (r.Is(id, "LIST") && chunk.end - chunk.begin >= 4 && r.Is(chunk.begin, "rec "))
-      return r.Chunks(Span{chunk.begin + 4, chunk.end}, frames);
+    if (r.Is(id, "LIST") && chunk.end - chunk.begin >= 4 && r.Is(chunk.begin, "rec ")) {
+      if (depth == kMaxRecordDepth) return Fail(&reason, "record lists nested too deep");
+      ++depth;
+      const bool whole = r.Chunks(Span{chunk.begin + 4, chunk.end}, frames);
+      --depth;
+      return whole;
+    }
     const unsigned char* code = r.At(id);
     if (code[0] != want[0] || code[1] != want[1] || code[2] != 'd' || (code[3] != 'b' && code[3] != 'c')) return true;
     if (out.frames.size() >= kMaxFrames || (out.frames.size() + 1) * frame_bytes > kMaxDecodedBytes)

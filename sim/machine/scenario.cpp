@@ -1062,9 +1062,11 @@ class Parser {
   // ---- defaults and references -----------------------------------------------------------------
 
   void Resolve() {
-    for (auto& [id, reg] : registry_) {
+    for (auto& entry : registry_) {
+      const std::string& id = entry.first;
+      auto& reg = entry.second;
       auto it = std::find_if(scenario_.adapters.begin(), scenario_.adapters.end(),
-                             [&](const Adapter& a) { return a.id == id; });
+                             [&id](const Adapter& a) { return a.id == id; });
       if (it == scenario_.adapters.end())
         Error(reg.first, "adapter." + id + ".registry", "no [adapter." + id + "] section");
       it->registry = reg.second;

@@ -2,10 +2,9 @@
 // DLGINIT (initial combo and list box items), MENU, ICON and VERSIONINFO.
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <set>
-#include <sstream>
 
+#include "arithmetic.h"
 #include "tokens.h"
 #include "zx/gdi/surface.h"
 
@@ -165,22 +164,29 @@ class Parser {
       Expect(")");
       return v;
     }
-    if (Accept("-")) return -Primary();
+    if (IsPunct("-")) {
+      const Place place = Next().place;
+      return InRange(CheckedNegate(Primary()), place);
+    }
     if (Accept("~")) return ~Primary();
     if (Accept("!")) return !Primary();
     Expected("a number");
   }
+  static std::int64_t InRange(std::optional<std::int64_t> value, const Place& place) {
+    if (!value) Fail(place, "expression out of range");
+    return *value;
+  }
   std::int64_t Product() {
     std::int64_t v = Primary();
     for (;;) {
+      const Place place = Peek().place;
       if (Accept("*")) {
-        v *= Primary();
+        v = InRange(CheckedMultiply(v, Primary()), place);
       } else if (IsPunct("/") || IsPunct("%")) {
         bool divide = Next().text == "/";
-        Place place = Peek().place;
         std::int64_t d = Primary();
         if (d == 0) Fail(place, "division by zero");
-        v = divide ? v / d : v % d;
+        v = InRange(divide ? CheckedDivide(v, d) : CheckedRemainder(v, d), place);
       } else {
         return v;
       }
@@ -189,8 +195,9 @@ class Parser {
   std::int64_t Sum() {
     std::int64_t v = Product();
     for (;;) {
-      if (Accept("+")) v += Product();
-      else if (Accept("-")) v -= Product();
+      const Place place = Peek().place;
+      if (Accept("+")) v = InRange(CheckedAdd(v, Product()), place);
+      else if (Accept("-")) v = InRange(CheckedSubtract(v, Product()), place);
       else return v;
     }
   }
@@ -666,11 +673,7 @@ class Parser {
     std::string file = String("the icon's file name");
     std::replace(file.begin(), file.end(), '\\', '/');  // Windows separators in the script
     std::filesystem::path path = std::filesystem::path(place.file).parent_path() / file;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail(place, "cannot open icon file '" + path.string() + "'");
-    std::ostringstream content;
-    content << in.rdbuf();
-    const std::string text = content.str();
+    const std::string text = ReadInput(path, place, "icon file");
     icon.bytes.assign(text.begin(), text.end());
     std::vector<gdi::IconImage> images;
     std::string error;

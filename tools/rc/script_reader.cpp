@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "arithmetic.h"
 #include "tokens.h"
 
 namespace zx::rcc {
@@ -109,11 +110,7 @@ class Reader {
 
   void ReadFile(const std::filesystem::path& file, const Place& from, int depth) {
     if (depth > kMaxIncludeDepth) Fail(from, "#include nested too deeply (a file includes itself?)");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) Fail(from, "cannot open '" + file.string() + "'");
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
+    std::string text = ReadInput(file, from, "");
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
     inputs_->push_back(file);
     const std::string name = file.string();
@@ -501,12 +498,18 @@ class Reader {
       else if (op == ">=") left = left >= right;
       else if (op == "<<") left = right >= 0 && right < 63 ? left << right : 0;
       else if (op == ">>") left = right >= 0 && right < 63 ? left >> right : 0;
-      else if (op == "+") left += right;
-      else if (op == "-") left -= right;
-      else if (op == "*") left *= right;
-      else if (op == "/") left /= right;
-      else left %= right;
+      else left = InRange(op == "+"   ? CheckedAdd(left, right)
+                          : op == "-" ? CheckedSubtract(left, right)
+                          : op == "*" ? CheckedMultiply(left, right)
+                          : op == "/" ? CheckedDivide(left, right)
+                                      : CheckedRemainder(left, right),
+                          place);
     }
+  }
+
+  static std::int64_t InRange(std::optional<std::int64_t> value, const Place& place) {
+    if (!value) Fail(place, "expression out of range");
+    return *value;
   }
 
   std::int64_t Unary(const std::vector<Token>& t, size_t* p, const Place& place) {
@@ -518,7 +521,7 @@ class Reader {
       return it == BuiltinConstants().end() ? 0 : it->second;
     }
     if (tok.text == "!") return !Unary(t, p, place);
-    if (tok.text == "-") return -Unary(t, p, place);
+    if (tok.text == "-") return InRange(CheckedNegate(Unary(t, p, place)), place);
     if (tok.text == "~") return ~Unary(t, p, place);
     if (tok.text == "(") {
       std::int64_t v = Ternary(t, p, place);
@@ -539,6 +542,22 @@ class Reader {
 };
 
 }  // namespace
+
+std::string ReadInput(const std::filesystem::path& file, const Place& from, const std::string& what) {
+  constexpr std::uintmax_t kMaxInputSize = 16u << 20;
+  const std::string name = (what.empty() ? "" : what + " ") + "'" + file.string() + "'";
+  std::error_code error;
+  const auto status = std::filesystem::status(file, error);
+  if (error || !std::filesystem::exists(status)) Fail(from, "cannot open " + name);
+  if (!std::filesystem::is_regular_file(status)) Fail(from, name + " is not a regular file");
+  if (std::filesystem::file_size(file, error) > kMaxInputSize || error)
+    Fail(from, name + " is larger than 16 MiB");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) Fail(from, "cannot open " + name);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
 
 std::vector<Token> ReadScript(const std::filesystem::path& script, const Options& options,
                               std::vector<std::filesystem::path>* inputs) {

@@ -21,6 +21,10 @@ struct Token {
 
 [[noreturn]] void Fail(const Place& place, const std::string& message);
 
+// The bytes of a script, an included file or an icon; fails at `from` for a file that cannot be opened,
+// is not a regular file (a device, a pipe) or is larger than any input of a resource script may be.
+std::string ReadInput(const std::filesystem::path& file, const Place& from, const std::string& what);
+
 // Checks UTF-8 strictly (no overlong forms, surrogates or values past U+10FFFF).
 bool IsValidUtf8(const std::string& text);
 

@@ -197,6 +197,7 @@ LONG CreateKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, L
   if (!base) return ERROR_INVALID_HANDLE;
   if (base->object && !base->Allows(KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
   Path full = Join(base->names, names);
+  if (!KeyPathProblem(full).empty()) return ERROR_INVALID_PARAMETER;
   if (!UserMayWrite(base->root, full)) return ERROR_ACCESS_DENIED;  // creating a key is a write
   REGSAM access = Normalize(samDesired, true);
   bool created_any = false;

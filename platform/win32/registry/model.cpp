@@ -117,6 +117,13 @@ Path SplitPath(std::string_view text) {
 
 bool IsStorableName(std::string_view name) { return name.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
 
+std::string KeyPathProblem(const Path& names) {
+  if (names.size() > kMaxKeyDepth) return "key path deeper than " + std::to_string(kMaxKeyDepth) + " levels";
+  for (const std::string& n : names)
+    if (n.size() > kMaxKeyNameLength) return "key name longer than " + std::to_string(kMaxKeyNameLength) + " characters";
+  return {};
+}
+
 std::optional<AbsolutePath> ParseAbsolutePath(std::string_view text) {
   Path names = SplitPath(text);
   if (names.empty()) return std::nullopt;
@@ -125,6 +132,7 @@ std::optional<AbsolutePath> ParseAbsolutePath(std::string_view text) {
   names.erase(names.begin());
   for (const std::string& n : names)
     if (!IsStorableName(n)) return std::nullopt;
+  if (!KeyPathProblem(names).empty()) return std::nullopt;
   return AbsolutePath{*root, std::move(names)};
 }
 

@@ -76,6 +76,12 @@ Path SplitPath(std::string_view text);
 // A name the registry file can hold (no line breaks, no NUL).
 bool IsStorableName(std::string_view name);
 
+// The limits of the registry: a key name of at most 255 characters, at most 512 levels below a root.
+inline constexpr size_t kMaxKeyNameLength = 255;
+inline constexpr size_t kMaxKeyDepth = 512;
+// Why a key path below a root cannot be stored, or "" when it can.
+std::string KeyPathProblem(const Path& names);
+
 struct AbsolutePath {
   Root root;
   Path names;

@@ -64,9 +64,9 @@ LONG Store::LockFile::Acquire(Store& store) {
   std::error_code ec;
   std::filesystem::create_directories(store.file_.parent_path(), ec);
   fd_ = ::open(store.lock_file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) return ERROR_CANTWRITE;
+  if (fd_ < 0) return store.write_errno_ = errno, ERROR_CANTWRITE;
   while (::flock(fd_, LOCK_EX) != 0)
-    if (errno != EINTR) return ERROR_CANTWRITE;
+    if (errno != EINTR) return store.write_errno_ = errno, ERROR_CANTWRITE;
   return ERROR_SUCCESS;
 }
 
@@ -144,7 +144,9 @@ LONG Store::Save() {
   struct stat st {};
   ok = ok && ::fstat(fd, &st) == 0;  // after the rename: its change time moved
   if (!ok) {
+    write_errno_ = errno;
     if (fd >= 0) ::close(fd);
+    ::unlink(temp_file_.c_str());  // a partial file would only hold the space a full disk lacks
     Forget();  // the copy holds what the file does not; read the file again
     return ERROR_CANTWRITE;
   }

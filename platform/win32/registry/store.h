@@ -33,6 +33,8 @@ class Store {
   std::uint64_t epoch() const { return epoch_; }
   // "registry.reg:LINE: reason" after Refresh found the file damaged.
   const std::optional<std::string>& damage() const { return damage_; }
+  // The system's error of the last write that gave ERROR_CANTWRITE (ENOSPC: the disk is full).
+  int write_errno() const { return write_errno_; }
 
   // A read-modify-write of the file: takes the machine-wide lock, refreshes, lets `change` modify the
   // tree and, when it reports a change, writes the new file. `change(Tree&, ApplyOutcome&)` returns a
@@ -79,6 +81,7 @@ class Store {
   Tree tree_;
   std::optional<std::string> damage_;
   std::uint64_t epoch_ = 1;
+  int write_errno_ = 0;
 };
 
 }  // namespace zx::registry::detail

@@ -80,20 +80,37 @@ void AppendValue(std::string& out, const Value& v) {
   out += '\n';
 }
 
+void AppendKeyHeader(std::string& out, const std::string& path, const Key& key) {
+  out += '[';
+  out += path;
+  out += "]\n";
+  for (const Value& v : key.values()) AppendValue(out, v);
+  out += '\n';
+}
+
+// The key and every key below it, each as a section of its full path, parents first. Walked with a stack
+// of its own, so a deep tree costs no call depth.
 void AppendKey(std::string& out, std::string& path, const Key& key, bool is_root) {
-  if (!is_root || !key.values().empty()) {
-    out += '[';
-    out += path;
-    out += "]\n";
-    for (const Value& v : key.values()) AppendValue(out, v);
-    out += '\n';
-  }
-  for (const auto& sub : key.subkeys()) {
-    size_t length = path.size();
+  if (!is_root || !key.values().empty()) AppendKeyHeader(out, path, key);
+  struct Level {
+    const Key* key;
+    size_t next;         // the subkey to write next
+    size_t path_length;  // the path's length at this key
+  };
+  std::vector<Level> stack{{&key, 0, path.size()}};
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.key->subkeys().size()) {
+      path.resize(level.path_length);
+      stack.pop_back();
+      continue;
+    }
+    const Key& sub = *level.key->subkeys()[level.next++];
+    path.resize(level.path_length);
     path += '\\';
-    path += sub->name();
-    AppendKey(out, path, *sub, false);
-    path.resize(length);
+    path += sub.name();
+    AppendKeyHeader(out, path, sub);
+    stack.push_back({&sub, 0, path.size()});
   }
 }
 
@@ -263,6 +280,7 @@ class Parser {
         start = end + 1;
       }
     }
+    if (std::string problem = KeyPathProblem(names); !problem.empty()) return Fail(failure, problem);
     section_ = Change{deletion ? Batch::Kind::kDeleteKey : Batch::Kind::kCreateKey, *root, std::move(names), {}, REG_NONE, {}};
     in_section_ = !deletion;
     changes.push_back(section_);

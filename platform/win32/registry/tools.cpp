@@ -1,4 +1,5 @@
 // zx::registry: export, import, batches and the load error, for the tools and tests.
+#include <cstring>
 #include <mutex>
 
 #include "store.h"
@@ -9,8 +10,17 @@ namespace {
 using detail::Change;
 using detail::Store;
 
+// The system's text of an error, as a message's end: "no space left on device".
+std::string Cause(int error) {
+  std::string text = std::strerror(error);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
 [[noreturn]] void ThrowFor(LONG code, Store& store, const std::string& what) {
   if (code == ERROR_REGISTRY_CORRUPT && store.damage()) throw Error(*store.damage(), static_cast<DWORD>(code));
+  if (code == ERROR_CANTWRITE && store.write_errno() != 0)
+    throw Error(what + ": " + Cause(store.write_errno()), static_cast<DWORD>(code));
   throw Error(what + " (registry error " + std::to_string(code) + ")", static_cast<DWORD>(code));
 }
 

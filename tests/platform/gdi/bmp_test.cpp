@@ -233,4 +233,34 @@ TEST(Rle, JumpsRunsAndTheirBounds) {
   }
 }
 
+TEST(Rle, SizeBeyondWhatTheStreamHoldsIsRefusedBeforeDecoding) {
+  // A 64 M-pixel picture declared over a few bytes of data is refused before its surface is made.
+  auto file = [](std::int32_t width, std::int32_t height, std::vector<unsigned char> stream) {
+    Bytes b(14 + 40 + 8, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 10, 14 + 40 + 8);
+    Put32(b, 14, 40);
+    Put32(b, 18, static_cast<std::uint32_t>(width));
+    Put32(b, 22, static_cast<std::uint32_t>(height));
+    b[26] = 1;
+    b[28] = 8;
+    Put32(b, 30, BI_RLE8);
+    Put32(b, 46, 2);
+    b.insert(b.end(), stream.begin(), stream.end());
+    Put32(b, 2, static_cast<std::uint32_t>(b.size()));
+    return b;
+  };
+  Surface s;
+  std::string error;
+  EXPECT_FALSE(zx::gdi::ReadBmp(file(16384, 4096, std::vector<unsigned char>(1018, 0)), &s, &error));
+  EXPECT_EQ(error, "picture larger than its pixel data holds");
+  // Rows of full runs are the most a stream holds, and they load.
+  std::vector<unsigned char> runs;
+  for (int row = 0; row < 4; ++row) runs.insert(runs.end(), {255, 1, 0, 0});
+  runs.insert(runs.end(), {0, 1});
+  ASSERT_TRUE(zx::gdi::ReadBmp(file(255, 4, runs), &s, &error)) << error;
+  EXPECT_EQ(s.Width(), 255);
+}
+
 }  // namespace

@@ -30,8 +30,9 @@ void End(Bytes& b, std::size_t at) {
   if (size & 1) b.push_back(0);
 }
 
-// A 4 x 2 movie of `frames` 8-bit frames, frame i all of palette colour i, at 10 frames a second.
-Bytes SmallMovie(int frames) {
+// A 4 x 2 movie of `frames` 8-bit frames, frame i all of palette colour i, at 10 frames a second; the
+// frames inside `records` nested "rec " lists.
+Bytes SmallMovie(int frames, int records = 0) {
   Bytes b;
   const std::size_t riff = Begin(b, "RIFF");
   Fourcc(b, "AVI ");
@@ -74,11 +75,17 @@ Bytes SmallMovie(int frames) {
   End(b, hdrl);
   const std::size_t movi = Begin(b, "LIST");
   Fourcc(b, "movi");
+  std::vector<std::size_t> lists;
+  for (int level = 0; level < records; ++level) {
+    lists.push_back(Begin(b, "LIST"));
+    Fourcc(b, "rec ");
+  }
   for (int f = 0; f < frames; ++f) {
     const std::size_t chunk = Begin(b, "00db");
     for (int i = 0; i < 8; ++i) b.push_back(static_cast<unsigned char>(f));
     End(b, chunk);
   }
+  for (auto list = lists.rbegin(); list != lists.rend(); ++list) End(b, *list);
   End(b, movi);
   End(b, riff);
   return b;
@@ -234,6 +241,7 @@ TEST_F(AnimationTest, MissingAndDamagedFilesGiveNoWindow) {
       {"header_only.avi", cut(200)},
       {"empty.avi", Bytes{}},
       {"not_riff.avi", patched(0, 0x46464952 + 1)},
+      {"deep_records.avi", SmallMovie(1, 50000)},  // a stack frame a level would overflow
   };
   for (const auto& [name, bytes] : kBad) {
     SCOPED_TRACE(name);
@@ -241,6 +249,7 @@ TEST_F(AnimationTest, MissingAndDamagedFilesGiveNoWindow) {
     EXPECT_EQ(Create(name), nullptr);
   }
   EXPECT_EQ(Create("absent.avi"), nullptr);
+  EXPECT_TRUE(IsWindow(parent_));
   // Every prefix of a good file fails cleanly (the sanitizers watch the reads).
   for (std::size_t n = 0; n < good.size(); n += 7) {
     zx::mci::Movie movie;
@@ -252,6 +261,11 @@ TEST_F(AnimationTest, MissingAndDamagedFilesGiveNoWindow) {
   ASSERT_TRUE(zx::mci::ReadAvi(good, &movie, &error)) << error;
   EXPECT_EQ(movie.frames.size(), 2u);
   EXPECT_EQ(movie.frame_period_us, 100000u);
+  // Frames in record lists, as some writers store them, read as well.
+  ASSERT_TRUE(zx::mci::ReadAvi(SmallMovie(2, 2), &movie, &error)) << error;
+  EXPECT_EQ(movie.frames.size(), 2u);
+  EXPECT_FALSE(zx::mci::ReadAvi(SmallMovie(2, 50000), &movie, &error));
+  EXPECT_EQ(error, "record lists nested too deep");
 }
 
 }  // namespace

@@ -172,6 +172,27 @@ TEST_F(RcCompiler, ErrorsNameFileAndLine) {
   for (const auto& [script, error] : kCases) EXPECT_THAT(ErrorOf(script), HasSubstr(error)) << script;
 }
 
+TEST_F(RcCompiler, ExpressionsOutOfRangeAndUnreadableFilesFailWithTheirLines) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"STRINGTABLE BEGIN\n -0x80000000*0x80000000*2/-1 \"x\" END\n", "t.rc:2: expression out of range"},
+      {"\n#if -0x80000000*0x80000000*2/-1\n#endif\n", "t.rc:2: expression out of range"},
+      {"#if 0x80000000*0x80000000*2 > 0\n#endif\n", "t.rc:1: expression out of range"},
+      {"#if -(-0x80000000*0x80000000*2) \n#endif\n", "t.rc:1: expression out of range"},
+      {"#if -0x80000000*0x80000000*2 - 1\n#endif\n", "t.rc:1: expression out of range"},
+      {"1 DIALOG 0, 0, 10, 10\nBEGIN\n LTEXT \"\", 0x7FFFFFFF*0x7FFFFFFF*4, 0, 0, 1, 1\nEND\n",
+       "t.rc:3: expression out of range"},
+      {"1 DIALOG 0, 0, 10, -0x80000000*0x80000000*2 - 1 BEGIN END\n", "t.rc:1: expression out of range"},
+      {"1 ICON \"/dev/zero\"\n", "t.rc:1: icon file '/dev/zero' is not a regular file"},
+      {"#include \"/dev/zero\"\n", "t.rc:1: cannot find include file '/dev/zero'"},
+      {"1 ICON \".\"\n", "is not a regular file"},
+  };
+  for (const auto& [script, error] : kCases) EXPECT_THAT(ErrorOf(script), HasSubstr(error)) << script;
+  // The largest values still compute, as C does.
+  EXPECT_EQ(ErrorOf("#if -0x80000000*0x80000000*2 / 1 < 0 && 7 % -1 == 0\n#else\n#error no\n#endif\n"
+                    "STRINGTABLE BEGIN 1 \"a\" END\nLANGUAGE 4, 1\nSTRINGTABLE BEGIN 1 \"b\" END\n"),
+            "no error");
+}
+
 TEST_F(RcCompiler, IconFilesAreCheckedWhenCompiled) {
   Write("broken.ico", std::string("\0\0\1\0\1\0", 6) + std::string(16, '\x7f'));
   EXPECT_THAT(ErrorOf("1 ICON \"broken.ico\"\n"), HasSubstr("t.rc:1: icon file"));

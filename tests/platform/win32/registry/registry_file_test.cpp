@@ -144,6 +144,40 @@ TEST_F(RegistryFile, ImportErrorsNameTheLineAndChangeNothing) {
   EXPECT_EQ(FileText(), before);
 }
 
+// A key path below HKEY_LOCAL_MACHINE of `depth` names of `length` characters.
+std::string DeepPath(size_t depth, size_t length) {
+  std::string path;
+  for (size_t i = 0; i < depth; ++i) path += (i ? "\\" : "") + std::string(length, static_cast<char>('a' + i % 26));
+  return path;
+}
+
+TEST_F(RegistryFile, KeysPastTheDepthAndNameLimitsAreRefused) {
+  // At the limits, keys import and read back.
+  zx::registry::Import("REGEDIT4\n[HKLM\\" + DeepPath(512, 1) + "]\n\"v\"=\"deep\"\n[HKLM\\" + DeepPath(2, 255) + "]\n", "in.reg");
+  RereadFromFile();
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, DeepPath(512, 1).c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  const std::string before = FileText();
+  const std::pair<std::string, std::string> kRefused[] = {
+      {DeepPath(513, 1), "in.reg:2: key path deeper than 512 levels"},
+      {DeepPath(60000, 1), "in.reg:2: key path deeper than 512 levels"},
+      {DeepPath(3, 256), "in.reg:2: key name longer than 255 characters"},
+  };
+  for (const auto& [path, message] : kRefused) {
+    try {
+      zx::registry::Import("REGEDIT4\n[HKLM\\" + path + "]\n", "in.reg");
+      ADD_FAILURE() << "accepted a key of " << path.size() << " characters";
+    } catch (const zx::registry::Error& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_INVALID_PARAMETER);
+  }
+  EXPECT_THROW(zx::registry::Export("HKLM\\" + DeepPath(513, 1)), zx::registry::Error);
+  EXPECT_EQ(FileText(), before);
+}
+
 TEST_F(RegistryFile, ABatchAppliesEverythingOrNothing) {
   zx::registry::Batch batch;
   for (int i = 0; i < 300; ++i)
