@@ -43,8 +43,7 @@ std::vector<std::string> Candidates(Store& store, const std::string& name) {
   std::vector<std::string> out;
   const bool nt = store.host().NtFamily();
   for (const std::string& id : store.Adapters()) {
-    DriverState state = store.Snapshot(id);
-    const Identity& identity = state.identity;
+    const Identity identity = store.IdentityOf(id);
     if (nt ? SameName(name, identity.guid) : SameName(name, identity.Family())) out.push_back(id);
   }
   return out;
@@ -77,10 +76,29 @@ std::string DescribeRequest(std::uint32_t now, const std::string& adapter, std::
   return line + tail;
 }
 
+// The common open needs no lock: a driver that runs as stored, under the device's present start and
+// the machine's power generation, with no open failure to count, opens as it stands.
+std::optional<DeviceSession> QuickOpen(Store& store, const std::string& id, const std::string& name) {
+  const std::shared_ptr<const DriverState> held = store.Stored(id);
+  const DriverState& stored = *held;
+  if (!stored.started || stored.fail_open_remaining > 0) return std::nullopt;
+  const PowerState power = store.LoadPower();
+  const Host::Device device = store.host().DeviceOf(id);
+  if (power.suspended || !device.running || device.start_count != stored.start_count ||
+      power.generation != stored.power_generation)
+    return std::nullopt;
+  store.Log(id, "t=" + std::to_string(store.host().Now()) + " " + id + " OPEN " + name);
+  return DeviceSession{id, stored.start_count, stored.power_generation};
+}
+
 std::optional<DeviceSession> OpenDevice(Store& store, const std::string& name, std::uint32_t* error) {
   *error = ERROR_FILE_NOT_FOUND;
   for (const std::string& id : Candidates(store, name)) {
-    std::optional<DeviceSession> session;
+    std::optional<DeviceSession> session = QuickOpen(store, id, name);
+    if (session) {
+      *error = 0;
+      return session;
+    }
     std::uint32_t failure = ERROR_FILE_NOT_FOUND;
     const bool suspended = store.LoadPower().suspended;
     store.WithDriver(id, [&](Driver&, DriverState& state) {

@@ -1,5 +1,9 @@
 // The host of a real machine root: the machine clock, the device database and the registry.
 #include <cctype>
+#include <map>
+#include <mutex>
+
+#include <sys/stat.h>
 
 #include "sim/adapter/store.h"
 #include "win32/clock.h"
@@ -19,7 +23,23 @@ class MachineHostImpl : public Host {
  public:
   std::uint32_t Now() override { return GetTickCount(); }
 
+  // Asked at every request: answered from what this process read last until the database file is
+  // replaced (every change writes a new file).
   Device DeviceOf(const std::string& adapter_id) override {
+    const Stamp stamp = StampOf(zx::devices::DatabaseFile());
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!(stamp == stamp_)) {
+      stamp_ = stamp;
+      devices_.clear();
+    }
+    auto known = devices_.find(adapter_id);
+    if (known != devices_.end()) return known->second;
+    Device out = ReadDevice(adapter_id);
+    if (stamp.exists) devices_[adapter_id] = out;
+    return out;
+  }
+
+  Device ReadDevice(const std::string& adapter_id) {
     Device out;
     try {
       std::optional<zx::devices::Device> device = zx::devices::FindByAdapter(adapter_id);
@@ -57,6 +77,30 @@ class MachineHostImpl : public Host {
   }
 
   bool NtFamily() override { return zx::machine::CurrentOs().NtFamily(); }
+
+ private:
+  struct Stamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{}, ctime{};
+    bool operator==(const Stamp& o) const {
+      return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+             mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+  };
+  static Stamp StampOf(const std::filesystem::path& file) {
+    struct stat st {};
+    Stamp s;
+    if (::stat(file.c_str(), &st) != 0) return s;
+    s = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return s;
+  }
+
+  std::mutex lock_;
+  Stamp stamp_;
+  std::map<std::string, Device> devices_;
 };
 
 }  // namespace

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 
@@ -14,83 +15,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "sim/common/files.h"
+#include "sim/common/shared_record.h"
 #include "win32/machine.h"
 
 namespace sim::adapter {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::uintmax_t kLogLimit = 1u << 20;  // the log is rotated once past 1 MiB
+constexpr off_t kLogLimit = 1 << 20;  // the log is rotated once past 1 MiB
 
-// An exclusive flock on a lock file, released when it goes out of scope.
-class FileLock {
- public:
-  explicit FileLock(const fs::path& file) {
-    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) throw StoreError("cannot open " + file.string() + ": " + std::strerror(errno));
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        ::close(fd_);
-        throw StoreError("cannot lock " + file.string() + ": " + std::strerror(errno));
-      }
-    }
+template <class F>
+auto Guarded(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const files::FileError& e) {
+    throw StoreError(e.what());
   }
-  ~FileLock() { ::close(fd_); }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
-
-std::optional<std::string> ReadFile(const fs::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throw StoreError("cannot read " + file.string() + ": " + std::strerror(errno));
-  }
-  std::string out;
-  char buffer[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      throw StoreError("cannot read " + file.string() + ": " + std::strerror(errno));
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return out;
-}
-
-// Writes a temporary file beside `file` and renames it over `file`, so that a reader sees the old or
-// the new bytes, never a mixture.
-void WriteFile(const fs::path& file, const std::string& bytes) {
-  fs::path temp = file;
-  temp += ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw StoreError("cannot write " + temp.string() + ": " + std::strerror(errno));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      throw StoreError("cannot write " + temp.string() + ": " + std::strerror(errno));
-    }
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (::rename(temp.c_str(), file.c_str()) != 0)
-    throw StoreError("cannot replace " + file.string() + ": " + std::strerror(errno));
-}
-
-void MakeFolder(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) throw StoreError("cannot create " + folder.string() + ": " + ec.message());
 }
 
 bool ValidId(const std::string& id) {
@@ -133,85 +74,228 @@ PowerState ParsePower(const std::string& text) {
   return p;
 }
 
-}  // namespace
-
-Store::Store(fs::path root, Host& host) : root_(std::move(root)), host_(host) {}
-
-Store Store::ForMachine() { return Store(zx::machine::Root(), MachineHost()); }
-
-void Store::Create(const std::vector<DriverState>& adapters, const RadioEnvironment& radio) {
-  MakeFolder(Folder());
-  FileLock world(Folder() / "radio.lock");
-  std::string order;
-  for (const DriverState& state : adapters) {
-    if (!ValidId(state.identity.id)) throw StoreError("not a usable adapter id: \"" + state.identity.id + "\"");
-    fs::path folder = Folder() / state.identity.id;
-    MakeFolder(folder);
-    FileLock lock(folder / "lock");
-    WriteFile(folder / "state", EncodeState(state));
-    std::error_code ec;
-    fs::remove(folder / "driver.log", ec);
-    order += state.identity.id + "\n";
-  }
-  WriteFile(Folder() / "radio", EncodeRadio(radio));
-  WriteFile(Folder() / "power", PowerText(PowerState{}));
-  WriteFile(Folder() / "order", order);
-}
-
-void Store::AddAdapter(const DriverState& state) {
-  if (!ValidId(state.identity.id)) throw StoreError("not a usable adapter id: \"" + state.identity.id + "\"");
-  MakeFolder(Folder());
-  FileLock world(Folder() / "radio.lock");
-  std::vector<std::string> ids = Adapters();
-  fs::path folder = Folder() / state.identity.id;
-  MakeFolder(folder);
-  {
-    FileLock lock(folder / "lock");
-    WriteFile(folder / "state", EncodeState(state));
-  }
-  if (std::find(ids.begin(), ids.end(), state.identity.id) == ids.end()) ids.push_back(state.identity.id);
-  std::string order;
-  for (const std::string& id : ids) order += id + "\n";
-  WriteFile(Folder() / "order", order);
-}
-
-std::vector<std::string> Store::Adapters() const {
+std::vector<std::string> ParseOrder(const std::string& text) {
   std::vector<std::string> ids;
-  std::optional<std::string> text = ReadFile(Folder() / "order");
-  if (!text) return ids;
-  std::istringstream in(*text);
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line))
     if (ValidId(line)) ids.push_back(line);
   return ids;
 }
 
-RadioEnvironment Store::LoadRadio() const {
-  std::optional<std::string> bytes = ReadFile(Folder() / "radio");
-  return bytes ? DecodeRadio(*bytes) : RadioEnvironment{};
+// A shared record of the machine root and what this process last decoded of it, re-decoded only after
+// another write (of any process).
+template <class T>
+class Decoded {
+ public:
+  using Parse = T (*)(const std::string&);
+  // The record's value; a machine without the record (or without its folder) has the default value.
+  std::shared_ptr<const T> Get(const std::string& file, Parse parse) {
+    files::SharedRecord* record = nullptr;
+    try {
+      record = &files::SharedRecord::At(file);
+    } catch (const files::FileError&) {
+      if (std::error_code ec; !fs::exists(fs::path(file).parent_path(), ec)) return std::make_shared<const T>();
+      throw StoreError("cannot map " + file);
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    if (file != file_ || record != record_ || !value_) {
+      file_ = file;
+      record_ = record;
+      generation_ = ~std::uint64_t{0};
+    }
+    std::string bytes;
+    std::uint64_t generation = record->Read(&bytes, generation_);
+    if (generation != generation_) {
+      value_ = std::make_shared<const T>(generation == 0 ? T{} : parse(bytes));
+      generation_ = generation;
+    }
+    return value_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::string file_;
+  const files::SharedRecord* record_ = nullptr;
+  std::uint64_t generation_ = 0;
+  std::shared_ptr<const T> value_;
+};
+
+Decoded<RadioEnvironment> g_radio;
+Decoded<PowerState> g_power;
+Decoded<std::vector<std::string>> g_order;
+
+// What this process keeps of one adapter: its lock (a mutex for the threads of this process and an
+// flock for the other processes) and the state it last decoded.
+struct AdapterSlot {
+  std::mutex mutex;
+  int lock_fd = -1;
+  int lock_pid = 0;  // a forked child opens its own descriptor: an inherited one shares the flock
+  std::int64_t checked_ns = 0;
+  std::uint64_t generation = 0;
+  std::string bytes;
+  DriverState state;
+};
+
+AdapterSlot& SlotOf(const std::string& folder) {
+  static std::mutex lock;
+  static auto* slots = new std::map<std::string, std::unique_ptr<AdapterSlot>>;  // until the process ends
+  std::lock_guard<std::mutex> guard(lock);
+  std::unique_ptr<AdapterSlot>& slot = (*slots)[folder];
+  if (!slot) slot = std::make_unique<AdapterSlot>();
+  return *slot;
+}
+
+// Holds an adapter's lock for the whole of one request.
+class AdapterLock {
+ public:
+  // `recheck`: look whether the lock file was made again (else at most every 50 ms).
+  AdapterLock(const std::string& folder, bool recheck) : slot_(SlotOf(folder)), guard_(slot_.mutex) {
+    const std::string file = folder + "/lock";
+    const int pid = files::CurrentPid();
+    if (slot_.lock_fd < 0 || slot_.lock_pid != pid ||
+        ((recheck || files::Due(slot_.checked_ns, 50)) && Replaced(file))) {
+      if (slot_.lock_fd >= 0 && slot_.lock_pid == pid) ::close(slot_.lock_fd);
+      slot_.lock_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      slot_.lock_pid = pid;
+      if (slot_.lock_fd < 0) throw StoreError("cannot open " + file + ": " + std::strerror(errno));
+    }
+    while (::flock(slot_.lock_fd, LOCK_EX) != 0)
+      if (errno != EINTR) throw StoreError("cannot lock " + file + ": " + std::strerror(errno));
+  }
+  ~AdapterLock() { ::flock(slot_.lock_fd, LOCK_UN); }
+  AdapterSlot& slot() { return slot_; }
+
+ private:
+  bool Replaced(const std::string& file) const {  // the machine root was made again since the file was opened
+    struct stat mine {}, now {};
+    return ::fstat(slot_.lock_fd, &mine) != 0 || ::stat(file.c_str(), &now) != 0 || mine.st_ino != now.st_ino ||
+           mine.st_dev != now.st_dev;
+  }
+  AdapterSlot& slot_;
+  std::lock_guard<std::mutex> guard_;
+};
+
+// An append-only log file, kept open by this process and followed when another process rotates it.
+class LogFile {
+ public:
+  static void Append(const std::string& file, const std::string& line) {
+    static std::mutex lock;
+    static auto* logs = new std::map<std::string, LogFile>;  // until the process ends
+    std::lock_guard<std::mutex> guard(lock);
+    (*logs)[file].Write(file, line);
+  }
+
+ private:
+  // Whether the file was rotated, removed or grew past its limit is looked at every 50 ms: lines of
+  // another process's rotation may land at the end of the previous file meanwhile.
+  void Write(const std::string& file, const std::string& line) {
+    const int pid = files::CurrentPid();
+    bool reopen = fd_ < 0 || pid_ != pid;
+    if (!reopen && files::Due(checked_ns_, 50)) {
+      struct stat mine {}, now {};
+      const bool current = ::fstat(fd_, &mine) == 0 && ::stat(file.c_str(), &now) == 0 && mine.st_ino == now.st_ino;
+      if (current && mine.st_size > kLogLimit) {
+        ::rename(file.c_str(), (file + ".1").c_str());
+      }
+      reopen = !current || mine.st_size > kLogLimit;
+    }
+    if (reopen) {
+      if (fd_ >= 0 && pid_ == pid) ::close(fd_);
+      fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+      pid_ = pid;
+    }
+    if (fd_ < 0) return;  // a log that cannot be written must not fail the request
+    std::string text = line + "\n";
+    ssize_t n = ::write(fd_, text.data(), text.size());
+    (void)n;
+  }
+
+  int fd_ = -1;
+  int pid_ = 0;
+  std::int64_t checked_ns_ = 0;
+};
+
+}  // namespace
+
+Store::Store(fs::path root, Host& host)
+    : root_(std::move(root)), host_(host), folder_text_((root_ / "adapters").native() + "/") {}
+
+Store Store::ForMachine() { return Store(zx::machine::Root(), MachineHost()); }
+
+void Store::WriteState(const std::string& id, const DriverState& state) {
+  AdapterLock lock(Place(id), true);
+  AdapterSlot& slot = lock.slot();
+  slot.bytes = EncodeState(state);
+  slot.state = state;
+  slot.generation = Guarded([&] { return files::SharedRecord::At(Place(id + "/state"), true).Write(slot.bytes); });
+}
+
+void Store::WriteOrder(const std::vector<std::string>& ids) {
+  std::string order;
+  for (const std::string& id : ids) order += id + "\n";
+  Guarded([&] { return files::SharedRecord::At(Place("order"), true).Write(order); });
+}
+
+void Store::Create(const std::vector<DriverState>& adapters, const RadioEnvironment& radio) {
+  Guarded([&] { files::MakeFolder(Folder()); });
+  files::FileLock world = Guarded([&] { return files::FileLock(Folder() / "radio.lock"); });
+  std::vector<std::string> ids;
+  for (const DriverState& state : adapters) {
+    if (!ValidId(state.identity.id)) throw StoreError("not a usable adapter id: \"" + state.identity.id + "\"");
+    Guarded([&] { files::MakeFolder(Folder() / state.identity.id); });
+    WriteState(state.identity.id, state);
+    std::error_code ec;
+    fs::remove(Folder() / state.identity.id / "driver.log", ec);
+    ids.push_back(state.identity.id);
+  }
+  Guarded([&] {
+    files::SharedRecord::At(Place("radio"), true).Write(EncodeRadio(radio));
+    files::SharedRecord::At(Place("power"), true).Write(PowerText(PowerState{}));
+  });
+  WriteOrder(ids);
+}
+
+void Store::AddAdapter(const DriverState& state) {
+  if (!ValidId(state.identity.id)) throw StoreError("not a usable adapter id: \"" + state.identity.id + "\"");
+  Guarded([&] { files::MakeFolder(Folder() / state.identity.id); });
+  files::FileLock world = Guarded([&] { return files::FileLock(Folder() / "radio.lock"); });
+  std::vector<std::string> ids = Adapters();
+  WriteState(state.identity.id, state);
+  if (std::find(ids.begin(), ids.end(), state.identity.id) == ids.end()) ids.push_back(state.identity.id);
+  WriteOrder(ids);
+}
+
+std::vector<std::string> Store::Adapters() const {
+  return *g_order.Get(Place("order"), ParseOrder);
+}
+
+RadioEnvironment Store::LoadRadio() const { return *Radio(); }
+
+std::shared_ptr<const RadioEnvironment> Store::Radio() const {
+  return g_radio.Get(Place("radio"), DecodeRadio);
 }
 
 void Store::ChangeRadio(const std::function<void(RadioEnvironment&)>& change) {
-  MakeFolder(Folder());
-  FileLock world(Folder() / "radio.lock");
+  Guarded([&] { files::MakeFolder(Folder()); });
+  files::FileLock world = Guarded([&] { return files::FileLock(Folder() / "radio.lock"); });
   for (const std::string& id : Adapters()) WithDriver(id, [](Driver&, DriverState&) {});
   RadioEnvironment radio = LoadRadio();
   change(radio);
-  WriteFile(Folder() / "radio", EncodeRadio(radio));
+  Guarded([&] { return files::SharedRecord::At(Place("radio")).Write(EncodeRadio(radio)); });
 }
 
 PowerState Store::LoadPower() const {
-  std::optional<std::string> text = ReadFile(Folder() / "power");
-  return text ? ParsePower(*text) : PowerState{};
+  return *g_power.Get(Place("power"), ParsePower);
 }
 
 void Store::ChangePower(const std::function<void(PowerState&)>& change) {
-  MakeFolder(Folder());
-  FileLock world(Folder() / "radio.lock");
+  Guarded([&] { files::MakeFolder(Folder()); });
+  files::FileLock world = Guarded([&] { return files::FileLock(Folder() / "radio.lock"); });
   for (const std::string& id : Adapters()) WithDriver(id, [](Driver&, DriverState&) {});
   PowerState power = LoadPower();
   change(power);
-  WriteFile(Folder() / "power", PowerText(power));
+  Guarded([&] { return files::SharedRecord::At(Place("power")).Write(PowerText(power)); });
 }
 
 void Store::Sync(const std::string& id, DriverState& state, const RadioEnvironment& radio,
@@ -232,53 +316,72 @@ void Store::Sync(const std::string& id, DriverState& state, const RadioEnvironme
   state.power_generation = power.generation;
 }
 
+bool Store::Known(const std::string& id) const {
+  if (!ValidId(id)) return false;
+  std::vector<std::string> ids = Adapters();
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
 void Store::WithDriver(const std::string& id, const std::function<void(Driver&, DriverState&)>& fn) {
-  if (!ValidId(id)) throw StoreError("no adapter \"" + id + "\"");
-  fs::path folder = Folder() / id;
-  if (!fs::exists(folder / "state")) throw StoreError("no adapter \"" + id + "\"");
-  FileLock lock(folder / "lock");
-  std::optional<std::string> bytes = ReadFile(folder / "state");
-  if (!bytes) throw StoreError("no adapter \"" + id + "\"");
-  DriverState state = DecodeState(*bytes);
-  RadioEnvironment radio = LoadRadio();
-  Sync(id, state, radio, LoadPower());
-  Driver driver(state, radio, host_.Now());
+  if (!Known(id)) throw StoreError("no adapter \"" + id + "\"");
+  AdapterLock lock(Place(id), false);
+  AdapterSlot& slot = lock.slot();
+  files::SharedRecord& record = Guarded([&] { return std::ref(files::SharedRecord::At(Place(id + "/state"))); });
+  std::uint64_t generation = record.Read(&slot.bytes, slot.generation);
+  if (generation == 0) throw StoreError("no adapter \"" + id + "\"");
+  if (generation != slot.generation) {
+    slot.generation = 0;  // until the bytes decode
+    slot.state = DecodeState(slot.bytes);
+    slot.generation = generation;
+  }
+  DriverState state = slot.state;
+  std::shared_ptr<const RadioEnvironment> radio = Radio();
+  Sync(id, state, *radio, LoadPower());
+  Driver driver(state, *radio, host_.Now());
   driver.Advance();
   fn(driver, state);
   std::string after = EncodeState(state);
-  if (after != *bytes) WriteFile(folder / "state", after);
+  if (after != slot.bytes) {
+    slot.generation = Guarded([&] { return record.Write(after); });
+    slot.bytes = std::move(after);
+    slot.state = std::move(state);
+  }
 }
 
+std::shared_ptr<const DriverState> Store::Stored(const std::string& id) const {
+  if (!Known(id)) throw StoreError("no adapter \"" + id + "\"");
+  static std::mutex lock;
+  static auto* decoded = new std::map<std::string, std::unique_ptr<Decoded<DriverState>>>;  // until the process ends
+  Decoded<DriverState>* entry = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    std::unique_ptr<Decoded<DriverState>>& slot = (*decoded)[Place(id)];
+    if (!slot) slot = std::make_unique<Decoded<DriverState>>();
+    entry = slot.get();
+  }
+  std::shared_ptr<const DriverState> state = entry->Get(Place(id + "/state"), DecodeState);
+  if (state->identity.id.empty()) throw StoreError("no adapter \"" + id + "\"");
+  return state;
+}
+
+Identity Store::IdentityOf(const std::string& id) const { return Stored(id)->identity; }
+
 DriverState Store::Snapshot(const std::string& id) const {
-  std::optional<std::string> bytes = ValidId(id) ? ReadFile(Folder() / id / "state") : std::nullopt;
-  if (!bytes) throw StoreError("no adapter \"" + id + "\"");
-  DriverState state = DecodeState(*bytes);
-  RadioEnvironment radio = LoadRadio();
-  Sync(id, state, radio, LoadPower());
-  Driver(state, radio, host_.Now()).Advance();
+  DriverState state = *Stored(id);
+  std::shared_ptr<const RadioEnvironment> radio = Radio();
+  Sync(id, state, *radio, LoadPower());
+  Driver(state, *radio, host_.Now()).Advance();
   return state;
 }
 
 void Store::Log(const std::string& id, const std::string& line) const {
-  fs::path file = Folder() / id / "driver.log";
-  std::error_code ec;
-  if (fs::file_size(file, ec) > kLogLimit && !ec) {
-    fs::path old = file;
-    old += ".1";
-    fs::rename(file, old, ec);
-  }
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return;  // a log that cannot be written must not fail the request
-  std::string text = line + "\n";
-  ssize_t n = ::write(fd, text.data(), text.size());
-  (void)n;
-  ::close(fd);
+  LogFile::Append(Place(id + "/driver.log"), line);
 }
 
 std::vector<std::string> Store::ReadLog(const std::string& id, size_t count) const {
   std::vector<std::string> lines;
   if (!ValidId(id)) return lines;
-  std::optional<std::string> text = ReadFile(Folder() / id / "driver.log");
+  std::optional<std::string> text = Guarded([&] { return files::ReadWhole(Folder() / id / "driver.log"); });
   if (!text) return lines;
   std::istringstream in(*text);
   std::string line;

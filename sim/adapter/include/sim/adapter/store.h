@@ -1,11 +1,13 @@
 // The adapters' driver state in the machine root, shared by every process of the machine.
 //
-// Layout (all below <root>/adapters/):
-//   order                 the adapter ids, one a line, in device order (98/ME names take the first one)
-//   radio                 the radio environment (binary, written whole: temporary file and rename)
-//   radio.lock            flock held while the environment or the power state changes
-//   power                 the machine's power state ("key = value" lines, see PowerState)
-//   <id>/state            the driver state of one adapter (binary, temporary file and rename)
+// Layout (all below <root>/adapters/). The records are shared records (sim/common/shared_record.h):
+// memory-mapped, replaced whole, each write with a new generation, so a process decodes a record again
+// only after a change and a process killed at any moment leaves the old bytes or the new ones.
+//   order                 record: the adapter ids, one a line, in device order (98/ME names take the first)
+//   radio                 record: the radio environment (binary)
+//   radio.lock            flock held while the environment, the power state or the adapter list changes
+//   power                 record: the machine's power state ("key = value" lines, see PowerState)
+//   <id>/state            record: the driver state of one adapter (binary)
 //   <id>/lock             flock held for the whole of every request to that adapter
 //   <id>/driver.log       one line a request: "t=<ms> <id> Q|S 0x<oid> <name> len=<n> data=<hex> -> OK <n>"
 //                         or "-> ERR <code> [injected]"; OPEN and CLOSE lines; key material is never logged
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -81,6 +84,7 @@ class Store {
   std::vector<std::string> Adapters() const;
 
   RadioEnvironment LoadRadio() const;
+  std::shared_ptr<const RadioEnvironment> Radio() const;  // the same without a copy
   // Changes the environment under the world lock. Every adapter's driver is brought up to the present
   // first, so that what happened before the change is computed with the world as it was.
   void ChangeRadio(const std::function<void(RadioEnvironment&)>& change);
@@ -93,6 +97,10 @@ class Store {
   void WithDriver(const std::string& id, const std::function<void(Driver&, DriverState&)>& fn);
   // The state as it is now, read-only (brought up to date in memory, not written).
   DriverState Snapshot(const std::string& id) const;
+  // The state as last written, not brought up to date (shared, decoded once a change).
+  std::shared_ptr<const DriverState> Stored(const std::string& id) const;
+  // What the scenario fixed about an adapter (never changes while it exists).
+  Identity IdentityOf(const std::string& id) const;
 
   // The request log of an adapter: appends a line, reads the last `count` lines.
   void Log(const std::string& id, const std::string& line) const;
@@ -100,9 +108,15 @@ class Store {
 
  private:
   void Sync(const std::string& id, DriverState& state, const RadioEnvironment& radio, const PowerState& power) const;
+  bool Known(const std::string& id) const;
+  void WriteState(const std::string& id, const DriverState& state);
+  void WriteOrder(const std::vector<std::string>& ids);
+
+  std::string Place(const std::string& name) const { return folder_text_ + name; }  // below Folder()
 
   std::filesystem::path root_;
   Host& host_;
+  std::string folder_text_;
 };
 
 // Byte formats of the state files (bounds-checked; a damaged file throws StoreError).
