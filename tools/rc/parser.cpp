@@ -325,7 +325,7 @@ class Parser {
       auto uid = static_cast<std::uint32_t>(id);
       if (table.count(uid))
         Fail(place, "string " + std::to_string(uid) + " is defined twice for language " + std::to_string(language) +
-                        " (first at line " + std::to_string(table[uid].place.line) + ")");
+                        " (first defined at " + Where(table[uid].place) + ")");
       table[uid] = StringEntry{uid, std::move(text), place};
     }
     EndBlock();
@@ -390,7 +390,8 @@ class Parser {
     EndBlock();
     for (const auto& other : script_->dialogs)
       if (other.name == d.name && other.language == d.language)
-        Fail(place, "dialog " + d.name.Text() + " is defined twice for language " + std::to_string(d.language));
+        Fail(place, "dialog " + d.name.Text() + " is defined twice for language " + std::to_string(d.language) +
+                        " (first defined at " + Where(other.place) + ")");
     script_->dialogs.push_back(std::move(d));
   }
 
@@ -609,7 +610,8 @@ class Parser {
     menu.items = MenuItems();
     for (const auto& other : script_->menus)
       if (other.name == menu.name && other.language == menu.language)
-        Fail(place, "menu " + menu.name.Text() + " is defined twice for language " + std::to_string(menu.language));
+        Fail(place, "menu " + menu.name.Text() + " is defined twice for language " + std::to_string(menu.language) +
+                        " (first defined at " + Where(other.place) + ")");
     script_->menus.push_back(std::move(menu));
   }
 
@@ -682,7 +684,8 @@ class Parser {
     script_->inputs.push_back(path);
     for (const auto& other : script_->icons)
       if (other.name == icon.name && other.language == icon.language)
-        Fail(place, "icon " + icon.name.Text() + " is defined twice");
+        Fail(place, "icon " + icon.name.Text() + " is defined twice (first defined at " + Where(other.place) +
+                        ")");
     script_->icons.push_back(std::move(icon));
   }
 

@@ -20,6 +20,11 @@ void Fail(const Place& place, const std::string& message) {
   throw CompileError({Diagnostic{place.file, place.line, message}});
 }
 
+std::string Where(const Place& place) {
+  if (place.line == 0) return place.file;  // the command line, the compiler itself
+  return (place.file.empty() ? std::string("<input>") : place.file) + ":" + std::to_string(place.line);
+}
+
 bool IsValidUtf8(const std::string& text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   size_t n = text.size();
@@ -71,14 +76,20 @@ bool IsSystemHeader(std::string name) {
 
 struct Macro {
   std::vector<Token> body;
+  Place place;  // where it was defined
+
+  bool SameBody(const Macro& other) const {
+    auto same = [](const Token& a, const Token& b) { return a.kind == b.kind && a.text == b.text && a.value == b.value; };
+    return std::equal(body.begin(), body.end(), other.body.begin(), other.body.end(), same);
+  }
 };
 
 class Reader {
  public:
   Reader(const Options& options, std::vector<std::filesystem::path>* inputs) : options_(options), inputs_(inputs) {
-    Define("RC_INVOKED", "1");
-    Define("_WIN32", "1");
-    for (const auto& [name, value] : options.defines) Define(name, value);
+    Define("RC_INVOKED", "1", Place{"<built in>", 0});
+    Define("_WIN32", "1", Place{"<built in>", 0});
+    for (const auto& [name, value] : options.defines) Define(name, value, Place{"<command line>", 0});
   }
 
   std::vector<Token> Run(const std::filesystem::path& script) {
@@ -99,9 +110,9 @@ class Reader {
     Place place;
   };
 
-  void Define(const std::string& name, const std::string& value) {
+  void Define(const std::string& name, const std::string& value, const Place& place) {
     Macro macro;
-    Place place{"<command line>", 0};
+    macro.place = place;
     Tokenise(value, place, &macro.body);
     macros_[name] = std::move(macro);
   }
@@ -253,7 +264,14 @@ class Reader {
       if (!value.empty() && value[0] == '(' && args[name.size()] == '(')
         Fail(place, "macros with arguments are not supported: " + name);
       Macro macro;
+      macro.place = place;
       Tokenise(value, place, &macro.body);
+      // The same header reached twice repeats its definitions; another value for a name already defined
+      // is two scripts claiming one id, which must not be settled by the order of the includes.
+      auto known = macros_.find(name);
+      if (known != macros_.end() && !known->second.SameBody(macro))
+        Fail(place, name + " is defined again with another value (first defined at " + Where(known->second.place) +
+                        ")");
       macros_[name] = std::move(macro);
     } else if (word == "undef") {
       macros_.erase(FirstWord(args, place));

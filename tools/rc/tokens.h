@@ -25,6 +25,9 @@ struct Token {
 // is not a regular file (a device, a pipe) or is larger than any input of a resource script may be.
 std::string ReadInput(const std::filesystem::path& file, const Place& from, const std::string& what);
 
+// "file:line" of a place, for messages that name a second place.
+std::string Where(const Place& place);
+
 // Checks UTF-8 strictly (no overlong forms, surrogates or values past U+10FFFF).
 bool IsValidUtf8(const std::string& text);
 

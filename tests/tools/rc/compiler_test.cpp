@@ -193,6 +193,48 @@ TEST_F(RcCompiler, ExpressionsOutOfRangeAndUnreadableFilesFailWithTheirLines) {
             "no error");
 }
 
+// Scripts and headers of several subsystems, included by one top script: a name or a resource that two
+// of them define is an error that names both places; the same definition reached twice is not.
+TEST_F(RcCompiler, SecondDefinitionsNameBothPlaces) {
+  // The smallest icon file: one 1 x 1 image, 32 bits, with its AND mask.
+  std::string ico("\0\0\1\0\1\0\1\1\0\0\1\0\x20\0\x30\0\0\0\x16\0\0\0", 22);
+  ico += std::string("\x28\0\0\0\1\0\0\0\2\0\0\0\1\0\x20\0", 16) + std::string(24, '\0');
+  ico += std::string("\x10\x20\x30\xff", 4) + std::string(4, '\0');
+  Write("one.ico", ico);
+  struct Case {
+    const char* first;     // first.rc and second.rc, included in this order
+    const char* second;
+    const char* error;     // nullptr: compiles; else where the second definition is and what it says
+    const char* first_at;  // where the message says the first one is
+  } cases[] = {
+      {"#define IDS_A 100\n", "// ids\n#define IDS_A 101\n",
+       "second.rc:2: IDS_A is defined again with another value", "first.rc:1)"},
+      {"#define IDS_A 100\n", "#define IDS_A (100)\n", "second.rc:1: IDS_A is defined again", "first.rc:1)"},
+      {"#define IDS_A 100\n", "#define  IDS_A  100 // again\n", nullptr, nullptr},
+      {"#define IDS_A 100\n", "#include \"first.rc\"\n", nullptr, nullptr},
+      {"#define IDS_A 100\n", "#undef IDS_A\n#define IDS_A 101\n", nullptr, nullptr},
+      {"STRINGTABLE BEGIN 7 \"a\" END\n", "\nSTRINGTABLE BEGIN 7 \"b\" END\n",
+       "second.rc:2: string 7 is defined twice for language 1033", "first.rc:1)"},
+      {"1 DIALOG 0, 0, 1, 1 BEGIN END\n", "1 DIALOG 0, 0, 1, 1 BEGIN END\n",
+       "second.rc:1: dialog 1 is defined twice for language 1033", "first.rc:1)"},
+      {"\n5 MENU BEGIN MENUITEM \"x\", 1 END\n", "5 MENU BEGIN MENUITEM \"y\", 2 END\n",
+       "second.rc:1: menu 5 is defined twice for language 1033", "first.rc:2)"},
+      {"9 ICON \"one.ico\"\n", "9 ICON \"one.ico\"\n", "second.rc:1: icon 9 is defined twice", "first.rc:1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    Write("first.rc", c.first);
+    Write("second.rc", c.second);
+    std::string error = ErrorOf("#include \"first.rc\"\n#include \"second.rc\"\n");
+    if (!c.error) {
+      EXPECT_EQ(error, "no error");
+      continue;
+    }
+    EXPECT_THAT(error, HasSubstr(c.error));
+    EXPECT_THAT(error, HasSubstr("(first defined at " + (dir_ / c.first_at).string()));
+  }
+}
+
 TEST_F(RcCompiler, IconFilesAreCheckedWhenCompiled) {
   Write("broken.ico", std::string("\0\0\1\0\1\0", 6) + std::string(16, '\x7f'));
   EXPECT_THAT(ErrorOf("1 ICON \"broken.ico\"\n"), HasSubstr("t.rc:1: icon file"));
