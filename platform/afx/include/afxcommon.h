@@ -88,3 +88,73 @@ class CToolTipCtrl : public CWnd {
  private:
   void FillInToolInfo(TOOLINFOA& ti, CWnd* pWnd, UINT_PTR nIDTool) const;
 };
+
+// The report list view. Positions in the selection iterate the selected rows (GetFirstSelectedItemPosition).
+class CListCtrl : public CWnd {
+ public:
+  using CWnd::Create;
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+  // ----- columns -----
+  int InsertColumn(int nCol, const LVCOLUMNA* pColumn);
+  // nWidth -1: wide enough for the heading; nSubItem -1: the column's own index.
+  int InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT, int nWidth = -1, int nSubItem = -1);
+  BOOL DeleteColumn(int nCol);
+  int GetColumnWidth(int nCol) const;
+  BOOL SetColumnWidth(int nCol, int cx);
+  BOOL GetColumn(int nCol, LVCOLUMNA* pColumn) const;
+  BOOL SetColumn(int nCol, const LVCOLUMNA* pColumn);
+
+  // ----- rows -----
+  int GetItemCount() const;
+  int InsertItem(const LVITEMA* pItem);
+  int InsertItem(int nItem, LPCTSTR lpszItem);                // no image
+  int InsertItem(int nItem, LPCTSTR lpszItem, int nImage);
+  int InsertItem(UINT nMask, int nItem, LPCTSTR lpszItem, UINT nState, UINT nStateMask, int nImage, LPARAM lParam);
+  BOOL DeleteItem(int nItem);
+  BOOL DeleteAllItems();
+  BOOL GetItem(LVITEMA* pItem) const;
+  BOOL SetItem(const LVITEMA* pItem);
+  BOOL SetItem(int nItem, int nSubItem, UINT nMask, LPCTSTR lpszItem, int nImage, UINT nState, UINT nStateMask,
+               LPARAM lParam);
+  CString GetItemText(int nItem, int nSubItem) const;
+  int GetItemText(int nItem, int nSubItem, LPTSTR lpszText, int nLen) const;
+  BOOL SetItemText(int nItem, int nSubItem, LPCTSTR lpszText);
+  DWORD_PTR GetItemData(int nItem) const;
+  BOOL SetItemData(int nItem, DWORD_PTR dwData);
+  UINT GetItemState(int nItem, UINT nMask) const;
+  BOOL SetItemState(int nItem, UINT nState, UINT nMask);
+  BOOL SetItemState(int nItem, LVITEMA* pItem);
+  int GetNextItem(int nItem, int nFlags) const;
+  UINT GetSelectedCount() const;
+  int GetSelectionMark() const;
+  int SetSelectionMark(int iIndex);
+  POSITION GetFirstSelectedItemPosition() const;
+  int GetNextSelectedItem(POSITION& pos) const;
+
+  // ----- view -----
+  BOOL EnsureVisible(int nItem, BOOL bPartialOK);
+  BOOL RedrawItems(int nFirst, int nLast);
+  BOOL Update(int nItem);
+  BOOL Scroll(CSize size);
+  int GetTopIndex() const;
+  int GetCountPerPage() const;
+  BOOL GetItemRect(int nItem, LPRECT lpRect, UINT nCode) const;
+  BOOL GetSubItemRect(int iItem, int iSubItem, int nArea, CRect& ref) const;
+  int HitTest(LVHITTESTINFO* pHitTestInfo) const;
+  int HitTest(CPoint pt, UINT* pFlags = nullptr) const;
+  int SubItemHitTest(LVHITTESTINFO* pInfo);
+  int GetStringWidth(LPCTSTR lpsz) const;
+
+  // ----- looks -----
+  CImageList* SetImageList(CImageList* pImageList, int nImageListType);
+  CImageList* GetImageList(int nImageListType) const;
+  DWORD SetExtendedStyle(DWORD dwNewStyle);  // returns the old extended style
+  DWORD GetExtendedStyle() const;
+  COLORREF GetBkColor() const;
+  BOOL SetBkColor(COLORREF cr);
+  COLORREF GetTextColor() const;
+  BOOL SetTextColor(COLORREF cr);
+  COLORREF GetTextBkColor() const;
+  BOOL SetTextBkColor(COLORREF cr);
+};

@@ -142,6 +142,8 @@ void PresentIfDirty();
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CallProc(Window& w, UINT msg, WPARAM wp, LPARAM lp);
 void NotifyParent(HWND control, UINT code);  // WM_COMMAND(id, code) to the parent
+// WM_NOTIFY to the parent with hdr's sender fields filled in; the parent's answer (0 without a parent).
+LRESULT NotifyParent(HWND control, UINT code, NMHDR* hdr);
 
 // Input.
 void ProcessRawInputOnThisThread();
@@ -164,6 +166,7 @@ LRESULT CALLBACK MenuWindowProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK DialogClassProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK TrackbarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK TooltipProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ListViewProc(HWND, UINT, WPARAM, LPARAM);
 
 // Drawing helpers of the controls.
 HFONT FontOf(HWND hwnd);        // the window's font, else the default GUI font
@@ -216,6 +219,11 @@ void RemoveTrayIconsOf(HWND hwnd);
 // Combo boxes, for the test driver.
 bool ComboListRowRect(HWND combo, int row, RECT* out);
 HWND ComboListOf(HWND combo);
+
+// List views, for the test driver: where a user presses a part of the vertical scroll bar (screen
+// coordinates); false when the bar or that part is not there.
+enum class ListBarSpot { kLineUp, kLineDown, kPageUp, kPageDown };
+bool ListBarPoint(HWND list, ListBarSpot spot, POINT* out);
 
 // Menus, for the test driver: the open popup menu window and its items.
 struct MenuItemView {

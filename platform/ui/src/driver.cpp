@@ -1,8 +1,11 @@
 // The lock-step test driver and the layer's event log.
 #include "zx/ui/test_driver.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <utility>
 
 #include "desk.h"
 #include "zx/ui/screen.h"
@@ -37,6 +40,7 @@ struct Baton {
   bool probing = false;
   std::uint64_t probe_target = 0;
   bool probe_done = false;
+  std::function<void()> on_program;  // to run on the program thread at its next wait
 };
 Baton& TheBaton() {
   static Baton* b = new Baton;
@@ -58,6 +62,11 @@ void WaitHook(const zx::clock::WaitRequest& r) {
     b.program_turn = false;
     b.changed.notify_all();
     b.changed.wait(guard, [&] { return b.program_turn; });
+    if (b.on_program) {
+      std::function<void()> fn = std::exchange(b.on_program, nullptr);
+      guard.unlock();
+      fn();
+    }
     return;
   }
   if (r.thread_id == b.test_thread && r.reason == zx::clock::WaitReason::kMessageLoop) {
@@ -448,6 +457,126 @@ bool Driver::ChooseComboItem(HWND combo, const std::string& text) {
       return true;
     }
   return false;
+}
+
+// ----- list views -----
+
+namespace {
+
+std::string ListText(HWND list, int row, int subitem) {
+  std::vector<char> buffer(4096, '\0');
+  LVITEMA item{};
+  item.iSubItem = subitem;
+  item.pszText = buffer.data();
+  item.cchTextMax = static_cast<int>(buffer.size());
+  SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  return buffer.data();
+}
+
+}  // namespace
+
+std::vector<ListColumnInfo> Driver::ListColumns(HWND list) const {
+  std::vector<ListColumnInfo> out;
+  for (int c = 0;; ++c) {
+    char title[256] = {};
+    LVCOLUMNA col{};
+    col.mask = LVCF_TEXT | LVCF_WIDTH;
+    col.pszText = title;
+    col.cchTextMax = sizeof title;
+    if (!SendMessageA(list, LVM_GETCOLUMNA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col))) break;
+    out.push_back(ListColumnInfo{title, col.cx});
+  }
+  return out;
+}
+
+std::vector<ListRowInfo> Driver::ListRows(HWND list) const {
+  std::vector<int> subitems;
+  for (int c = 0;; ++c) {
+    LVCOLUMNA col{};
+    col.mask = LVCF_SUBITEM;
+    if (!SendMessageA(list, LVM_GETCOLUMNA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col))) break;
+    subitems.push_back(col.iSubItem);
+  }
+  if (subitems.empty()) subitems.push_back(0);
+  std::vector<ListRowInfo> out;
+  const int n = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < n; ++row) {
+    ListRowInfo info;
+    for (int subitem : subitems) info.texts.push_back(ListText(list, row, subitem));
+    LVITEMA item{};
+    item.mask = LVIF_IMAGE | LVIF_STATE;
+    item.iItem = row;
+    item.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
+    SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    info.image = item.iImage < 0 ? -1 : item.iImage;
+    info.focused = (item.state & LVIS_FOCUSED) != 0;
+    info.selected = (item.state & LVIS_SELECTED) != 0;
+    out.push_back(std::move(info));
+  }
+  return out;
+}
+
+int Driver::ListTopRow(HWND list) const { return static_cast<int>(SendMessageA(list, LVM_GETTOPINDEX, 0, 0)); }
+
+void Driver::BringListRowIntoView(HWND list, int row) {
+  const int n = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  if (row < 0 || row >= n) return;
+  // Page clicks while far off, arrow clicks when near; each press moves the view, so this ends.
+  for (int round = 0; round < 2 * n + 4; ++round) {
+    const int top = ListTopRow(list);
+    const int per_page = static_cast<int>(SendMessageA(list, LVM_GETCOUNTPERPAGE, 0, 0));
+    if (row >= top && row < top + per_page) return;
+    const bool down = row >= top + per_page;
+    const int distance = down ? row - (top + per_page - 1) : top - row;
+    POINT p{};
+    const bool page = distance >= per_page &&
+                      ListBarPoint(list, down ? ListBarSpot::kPageDown : ListBarSpot::kPageUp, &p);
+    if (!page && !ListBarPoint(list, down ? ListBarSpot::kLineDown : ListBarSpot::kLineUp, &p)) return;
+    Click(p);
+  }
+}
+
+std::optional<POINT> Driver::ListRowPoint(HWND list, int row) const {
+  RECT r{};
+  r.left = LVIR_SELECTBOUNDS;
+  if (!SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r))) return std::nullopt;
+  RECT client{};
+  GetClientRect(list, &client);
+  POINT p{std::clamp<LONG>(r.left + 8, 0, std::max<LONG>(0, std::min(r.right, client.right) - 1)), (r.top + r.bottom) / 2};
+  ClientToScreen(list, &p);
+  return p;
+}
+
+void Driver::ChooseListRow(HWND list, int row) {
+  BringListRowIntoView(list, row);
+  if (std::optional<POINT> p = ListRowPoint(list, row)) Click(*p);
+}
+
+void Driver::DoubleClickListRow(HWND list, int row) {
+  BringListRowIntoView(list, row);
+  if (std::optional<POINT> p = ListRowPoint(list, row)) DoubleClick(*p);
+}
+
+void Driver::ScrollList(HWND list, int rows) {
+  for (int i = 0; i < std::abs(rows); ++i) {
+    POINT p{};
+    if (!ListBarPoint(list, rows > 0 ? ListBarSpot::kLineDown : ListBarSpot::kLineUp, &p)) return;
+    Click(p);
+  }
+}
+
+void Driver::RunOnProgram(std::function<void()> fn) {
+  if (!Running()) {
+    fn();
+    PumpTestThread();
+    return;
+  }
+  {
+    Baton& b = TheBaton();
+    std::lock_guard<std::mutex> guard(b.lock);
+    b.on_program = std::move(fn);
+  }
+  Resume();
 }
 
 std::optional<MessageBoxInfo> Driver::MessageBox() const {

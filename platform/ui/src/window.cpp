@@ -110,6 +110,15 @@ void NotifyParent(HWND control, UINT code) {
   Send(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(w->id), code), reinterpret_cast<LPARAM>(control));
 }
 
+LRESULT NotifyParent(HWND control, UINT code, NMHDR* hdr) {
+  Window* w = FindLive(control);
+  if (!w || !w->parent || !hdr) return 0;
+  hdr->hwndFrom = control;
+  hdr->idFrom = static_cast<UINT_PTR>(w->id);
+  hdr->code = code;
+  return Send(w->parent, WM_NOTIFY, static_cast<WPARAM>(w->id), reinterpret_cast<LPARAM>(hdr));
+}
+
 // ----- hooks -----
 
 namespace {
@@ -441,6 +450,7 @@ void RegisterBuiltinClasses() {
       {"#32770", DialogClassProc, CS_DBLCLKS | CS_SAVEBITS, DLGWINDOWEXTRA},
       {TRACKBAR_CLASSA, TrackbarProc, CS_DBLCLKS | CS_PARENTDC, 0},
       {TOOLTIPS_CLASSA, TooltipProc, CS_DBLCLKS | CS_SAVEBITS, 0},
+      {WC_LISTVIEWA, ListViewProc, CS_DBLCLKS, 0},
   };
   for (const Builtin& b : builtins) {
     WNDCLASSEXA wc{};

@@ -83,4 +83,33 @@ TEST_F(AfxTest, ImageListAndControlWrappers) {
   host.DestroyWindow();
 }
 
+TEST_F(AfxTest, ListCtrlWrapper) {
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL, CRect(10, 10, 200, 190), &host, 1059));
+  EXPECT_EQ(list.SetExtendedStyle(0x520), 0u);
+  EXPECT_EQ(list.GetExtendedStyle(), 0x520u);
+  EXPECT_EQ(list.InsertColumn(0, "Name", LVCFMT_LEFT, 120), 0);
+  EXPECT_EQ(list.InsertColumn(1, "Hidden", LVCFMT_LEFT, 0), 1);
+  EXPECT_EQ(list.InsertItem(0, "second"), 0);
+  EXPECT_EQ(list.InsertItem(0, "first", 1), 0);
+  EXPECT_TRUE(list.SetItemText(1, 1, std::string(600, 'x').c_str()));
+  EXPECT_TRUE(list.SetItemData(1, 77));
+  EXPECT_EQ(list.GetItemText(0, 0), "first");
+  EXPECT_EQ(list.GetItemText(1, 1), CString(std::string(600, 'x').c_str()));  // longer than the first buffer
+  EXPECT_EQ(list.GetItemData(1), 77u);
+  EXPECT_TRUE(list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED));
+  POSITION pos = list.GetFirstSelectedItemPosition();
+  EXPECT_EQ(list.GetNextSelectedItem(pos), 1);
+  EXPECT_EQ(pos, nullptr);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 1);
+  // A list of a template is wrapped as one.
+  auto* found = dynamic_cast<CListCtrl*>(CWnd::FromHandle(::GetDlgItem(host, 1059)));
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->GetItemCount(), 2);
+  list.DestroyWindow();
+  host.DestroyWindow();
+}
+
 }  // namespace

@@ -49,6 +49,20 @@ struct TrayIconInfo {
   std::string tip;
 };
 
+struct ListColumnInfo {
+  std::string title;
+  int width = 0;
+  bool operator==(const ListColumnInfo&) const = default;
+};
+
+struct ListRowInfo {
+  std::vector<std::string> texts;  // one per column, zero-width columns too
+  int image = -1;                  // negative: none
+  bool focused = false;
+  bool selected = false;
+  bool operator==(const ListRowInfo&) const = default;
+};
+
 // What the layer recorded: "beep" (detail: the MessageBeep type), "box" (caption|text|type) and
 // "box-result" (caption|text|type|result), "menu" / "menu-result" (the chosen id), "tray".
 struct Event {
@@ -101,6 +115,21 @@ class Driver {
   void ChooseComboItem(HWND combo, int index);
   bool ChooseComboItem(HWND combo, const std::string& text);
 
+  // ----- list views -----
+  std::vector<ListColumnInfo> ListColumns(HWND list) const;
+  std::vector<ListRowInfo> ListRows(HWND list) const;
+  int ListTopRow(HWND list) const;
+  // Scrolls the row into view with the scroll bar, as a user does, then clicks it.
+  void ChooseListRow(HWND list, int row);
+  void DoubleClickListRow(HWND list, int row);
+  // Clicks the vertical scroll bar's arrows: + rows down, - rows up.
+  void ScrollList(HWND list, int rows);
+
+  // ----- the program's own thread -----
+  // Runs fn on the program thread at its next wait (as if one of its messages did), then lets the
+  // program run until it waits again, maybe in a loop fn started. Without a program: on this thread.
+  void RunOnProgram(std::function<void()> fn);
+
   // ----- message boxes -----
   std::optional<MessageBoxInfo> MessageBox() const;  // the topmost box that is up
   // Presses the box's button with that id (Escape for IDCANCEL when it has no such button).
@@ -135,6 +164,8 @@ class Driver {
   void PumpTestThread();
   void AdvanceTestThread(std::uint64_t target);
   void Resume();
+  void BringListRowIntoView(HWND list, int row);
+  std::optional<POINT> ListRowPoint(HWND list, int row) const;
 
   std::thread program_;
   std::uint64_t start_ms_;
