@@ -152,6 +152,9 @@ TEST_F(SyncTest, BadHandlesAndNames) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
   // Names with any characters, and long ones, stay apart from each other.
   std::string long_a(200, 'a'), long_b = long_a + "b";
+  // Another program may own a "x" beside the machine folder; only a new one would be this test's.
+  const std::filesystem::path outside[] = {root_ / "x", root_.parent_path() / "x"};
+  const bool existed[] = {std::filesystem::exists(outside[0]), std::filesystem::exists(outside[1])};
   for (const std::string& name : {std::string("Global\\ZX/../x"), long_a, long_b}) {
     SCOPED_TRACE(name);
     HANDLE h = CreateMutexA(nullptr, FALSE, name.c_str());
@@ -160,7 +163,8 @@ TEST_F(SyncTest, BadHandlesAndNames) {
     EXPECT_EQ(RunHelper({"mutex", name}), "exists");
     CloseHandle(h);
   }
-  EXPECT_FALSE(std::filesystem::exists(root_.parent_path() / "x")) << "a name cannot reach outside sync/";
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(std::filesystem::exists(outside[i]), existed[i]) << "a name cannot reach outside sync/";
 }
 
 }  // namespace
