@@ -181,11 +181,12 @@ BOOL FindAdapters(CMainFrameEngine* frame) {
     int kind = SupportedAdapterKind(list.Set(), &device);
     if (kind == 0) continue;
     if (Is98MeFamily()) {
-      DevicePath = std::string(kDevicePrefix) + (kind == 1 ? "ZX3100" : "ZX3170");
-      if (!DeviceAnswers(DevicePath)) {
+      std::string path = std::string(kDevicePrefix) + (kind == 1 ? "ZX3100" : "ZX3170");
+      if (!DeviceAnswers(path)) {
         EngineTrace("Create file failed: GetLastError returned %u\n", GetLastError());
         continue;
       }
+      DevicePath = path;
       std::string driver;
       ReadDriverName(list.Set(), &device, &driver);
       DriverKeyPath = std::string(k9xClassKey) + "\\" + driver;
@@ -194,10 +195,11 @@ BOOL FindAdapters(CMainFrameEngine* frame) {
       break;
     }
     if (IsNtFamily()) {
+      // Probed on a path of its own: DevicePath keeps naming the adapter the engine runs on until
+      // OpenAdapter has the final choice, so nothing sent meanwhile reaches another adapter.
       std::string id;
       if (!ReadInstanceId(list.Set(), &device, &id)) continue;
-      DevicePath = kDevicePrefix + id;
-      if (DeviceAnswers(DevicePath)) {
+      if (DeviceAnswers(kDevicePrefix + id)) {
         found = TRUE;
         frame->m_AdapterIndexes.push_back(index);
       }

@@ -64,6 +64,8 @@ const ApDefaultValue kApDefaults[] = {
     {"HideSSID", REG_SZ, "0"},         {"BeaconPeriod", REG_SZ, "100"},
 };
 
+BOOL HasValue(HKEY key, const char* name) { return RegQueryValueExA(key, name, NULL, NULL, NULL, NULL) == ERROR_SUCCESS; }
+
 void WriteApDefault(HKEY key, const ApDefaultValue& value) {
   if (value.Type == REG_SZ) {
     WriteDriverKeyText(key, value.Name, value.Text);
@@ -115,21 +117,28 @@ BOOL WriteSoftApDefaults(CMainFrameEngine* /*frame*/) {
   std::string path = DriverKeyPath + "\\ApDefault";
   HKEY key = NULL;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    BOOL complete = HasValue(key, "SSID");
+    for (const ApDefaultValue& value : kApDefaults) complete = complete && HasValue(key, value.Name);
     RegCloseKey(key);
-    return TRUE;
+    if (complete) return TRUE;  // existing defaults are never overwritten
   }
+  // A new subkey, or one whose writing was cut short: the values it lacks are added, in table order.
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, NULL, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL,
                       &key, NULL) != ERROR_SUCCESS) {
     EngineTrace("RegCreateKeyEx '%s' failed\n", path.c_str());
     return TRUE;
   }
-  BYTE mac[6] = {0, 0, 0, 0, 0, 0};  // stays zero when the query fails
-  DWORD returned = 0;
-  QueryOid(OID_802_3_CURRENT_ADDRESS, mac, sizeof mac, &returned);
-  char ssid[16];
-  std::snprintf(ssid, sizeof ssid, "SoftAP-%02X", mac[5]);
-  WriteDriverKeyText(key, "SSID", ssid);
-  for (const ApDefaultValue& value : kApDefaults) WriteApDefault(key, value);
+  if (!HasValue(key, "SSID")) {
+    BYTE mac[6] = {0, 0, 0, 0, 0, 0};  // stays zero when the query fails
+    DWORD returned = 0;
+    QueryOid(OID_802_3_CURRENT_ADDRESS, mac, sizeof mac, &returned);
+    char ssid[16];
+    std::snprintf(ssid, sizeof ssid, "SoftAP-%02X", mac[5]);
+    WriteDriverKeyText(key, "SSID", ssid);
+  }
+  for (const ApDefaultValue& value : kApDefaults) {
+    if (!HasValue(key, value.Name)) WriteApDefault(key, value);
+  }
   RegCloseKey(key);
   return TRUE;
 }

@@ -19,8 +19,9 @@ extern int RegionCode;
 // key cannot be opened.
 BOOL ValidateChannel(CMainFrameEngine* frame);
 
-// Creates the driver key's "ApDefault" subkey with the access-point defaults, unless it exists already:
-// existing defaults are never overwritten. Failing writes are traced and skipped. Always TRUE.
+// Creates the driver key's "ApDefault" subkey with the access-point defaults, or adds those that a subkey
+// written only in part lacks: existing values are never overwritten. Failing writes are traced and
+// skipped. Always TRUE.
 BOOL WriteSoftApDefaults(CMainFrameEngine* frame);
 
 // A wireless mode as the adapter can use it: modes above 1 need 802.11a (Supports11a) and count as 0

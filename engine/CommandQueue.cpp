@@ -58,6 +58,7 @@ CMainFrameEngine::CMainFrameEngine()
       m_bAdapterFound(FALSE),
       m_KeptRecord{},
       m_KeptKeys{},
+      m_bRecordKept(FALSE),
       m_bReapply(0),
       m_bBusy(FALSE) {}
 
@@ -117,6 +118,7 @@ void CMainFrameEngine::ProcessCommandQueue() {
 void CMainFrameEngine::SendRecord(ProfileApplyRecord* record) {
   Stop8021x();
   std::memcpy(&m_KeptRecord, record, sizeof(m_KeptRecord));
+  m_bRecordKept = TRUE;
   ULONG mode = record->AuthenticationMode;
   if (IsWpaKeyMode(mode)) KeepKey(&m_KeptKeys[KEPT_KEY_WPA], record->WpaKey);
 
@@ -194,6 +196,8 @@ void CMainFrameEngine::SendPowerOrFrequency(const ProfileApplyRecord* record) {
 
 void CMainFrameEngine::ReapplyKeptSettings() {
   m_bReapply = 0;
+  // An all-zero record would drop the link that somebody else set up.
+  if (!m_bRecordKept) return;
   ProfileApplyRecord* record = AllocApplyRecord();
   if (record == NULL) return;
   std::memcpy(record, &m_KeptRecord, sizeof(*record));

@@ -91,7 +91,7 @@ BOOL SetOid(DWORD oid, LPCVOID data, DWORD dataLength, LPDWORD bytesReturned, in
       UINT_PTR timer = SetTimer(NULL, 0, SET_RETRY_INTERVAL_MS, RetryTimerProc);
       if (timer != 0) {
         SetRetryQueue.push_back(SetRetryEntry{setOid, copy, static_cast<LONG>(dataLength), *bytesReturned,
-                                              attemptsLeft, timer});
+                                              attemptsLeft, timer, DevicePath});
       } else {
         FreeData(copy);
       }
@@ -116,7 +116,7 @@ void CALLBACK RetryTimerProc(HWND /*hwnd*/, UINT /*message*/, UINT_PTR timerId, 
     RemoveRetryEntry(index);
     return;
   }
-  HANDLE device = g_deviceIo->Open(DevicePath.c_str());
+  HANDLE device = g_deviceIo->Open(SetRetryQueue[index].devicePath.c_str());
   if (device == INVALID_HANDLE_VALUE) {
     DrainRetryQueue();
     return;

@@ -13,6 +13,7 @@
 #include "win32/message.h"
 #include "win32/ndis.h"
 
+#include <string>
 #include <vector>
 
 // ---- the OIDs this engine reads and writes ----
@@ -71,6 +72,8 @@ struct SetRetryEntry {
   DWORD bytesReturned;  // the count the first attempt reported
   LONG attemptsLeft;
   UINT_PTR timerId;     // the windowless timer that drives this entry
+  std::string devicePath;  // the adapter the set was made for; a repeat goes there, whatever
+                           // adapter DevicePath names meanwhile
 };
 
 // Lives for the whole run; the main frame drains it at exit.

@@ -249,7 +249,8 @@ ProfileApplyRecord* BuildDriverKeyRecord(BOOL radioParameters, BOOL skinned) {
   if (record == NULL) return NULL;
   record->ByBssid = 0;
   HKEY key = NULL;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, DriverKeyPath.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+  // Read only, so that a user without the rights to change the key still gets its settings applied.
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, DriverKeyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
     EngineTrace("RegOpenKeyEx '%hs' failed\n", DriverKeyPath.c_str());
     FreeApplyRecord(record);
     return NULL;

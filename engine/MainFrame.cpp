@@ -87,6 +87,7 @@ BOOL CMainFrame::OnInitDialog() {
   m_nPollTimer = SetTimer(POLL_TIMER_ID, POLL_INTERVAL_MS, NULL);
   std::memset(&m_KeptRecord, 0, sizeof(m_KeptRecord));
   std::memset(m_KeptKeys, 0, sizeof(m_KeptKeys));
+  m_bRecordKept = FALSE;
   AllocBssidListBuffer();
   m_bReapply = 0;
   DetectOsVersion(this);
@@ -130,11 +131,12 @@ void CMainFrame::InitAdapterSession(BOOL showUI) {
   DWORD returned = 0;
   QueryOid(OID_PRIV_RADIO, &RadioState, sizeof(RadioState), &returned);
 
-  // A running Zero Configuration service steps aside; its flag for the adapter stays as it is.
+  // A running Zero Configuration service steps aside; its flag for the adapter stays as it is. A user
+  // who may not stop it leaves it in charge.
   WzcMode = GetWzcMode();
   if (WzcMode != WZC_MODE_OWN) {
     StopWzc();
-    WzcMode = WZC_MODE_OWN;
+    WzcMode = GetWzcMode();
   }
 
   RequestRescan();
@@ -200,7 +202,7 @@ void CMainFrame::OnDestroy() {
 }
 
 void CMainFrame::OnUseZeroConfig() {
-  UseZeroConfig();
+  if (!UseZeroConfig()) return;  // the service did not take the adapter: this program keeps it
   // The monitor window is hidden here (its window stays).
 }
 

@@ -29,6 +29,7 @@ class CMainFrameEngine {
   // request holds it (until the scan-list timer calls this again).
   void ProcessCommandQueue();
   // Queues a record rebuilt from the kept copies (after a resume from suspend); clears m_bReapply.
+  // Before any record was processed nothing is kept, and nothing is queued.
   void ReapplyKeptSettings();
   // Empties the queue without sending: records and their key blocks are freed, SSID and BSSID data
   // stays its callers'. ScanPending is cleared.
@@ -40,6 +41,7 @@ class CMainFrameEngine {
   BOOL m_bAdapterFound;                   // the last FindAdapters result
   ProfileApplyRecord m_KeptRecord;        // byte copy of the last processed record
   KeptKey m_KeptKeys[KEPT_KEY_COUNT];     // its WPA key and WEP keys 1 to 4
+  BOOL m_bRecordKept;                     // m_KeptRecord holds a processed record
   int m_bReapply;                         // 1: send the kept settings again on the next poll tick
   BOOL m_bBusy;                           // a modal loop of the main frame runs: leave the engine alone
 

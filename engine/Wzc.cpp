@@ -12,12 +12,19 @@ int WzcMode = WZC_MODE_UNKNOWN;
 
 namespace {
 
-// The manager and the service, open for the length of one operation.
+// How long a hand-over waits for a stopping service before it gives up, and how often it looks.
+const DWORD kStopWaitMs = 5000;
+const DWORD kStopPollMs = 250;
+
+// The manager and the service, open for the length of one operation. A status query asks only for the
+// rights every user has, so the mode is known also to a user who may not stop or start the service.
 class CWzcService {
  public:
-  explicit CWzcService(DWORD serviceAccess) {
-    m_hManager = OpenSCManagerA(NULL, NULL, SC_MANAGER_ALL_ACCESS);
-    if (m_hManager != NULL) m_hService = OpenServiceA(m_hManager, WZC_SERVICE_NAME, serviceAccess);
+  enum Rights { kQuery, kControl };
+  explicit CWzcService(Rights rights) {
+    m_hManager = OpenSCManagerA(NULL, NULL, rights == kQuery ? SC_MANAGER_CONNECT : SC_MANAGER_ALL_ACCESS);
+    if (m_hManager != NULL)
+      m_hService = OpenServiceA(m_hManager, WZC_SERVICE_NAME, rights == kQuery ? SERVICE_QUERY_STATUS : SERVICE_ALL_ACCESS);
   }
   ~CWzcService() {
     if (m_hService != NULL) CloseServiceHandle(m_hService);
@@ -37,6 +44,16 @@ class CWzcService {
   void Stop() const {
     SERVICE_STATUS status{};
     ControlService(m_hService, SERVICE_CONTROL_STOP, &status);
+  }
+  // The state once a stop in progress has ended, or after kStopWaitMs: a stopping service refuses to
+  // be started.
+  DWORD StateAfterStopping() const {
+    DWORD state = State();
+    for (DWORD waited = 0; state == SERVICE_STOP_PENDING && waited < kStopWaitMs; waited += kStopPollMs) {
+      Sleep(kStopPollMs);
+      state = State();
+    }
+    return state;
   }
 
  private:
@@ -63,7 +80,7 @@ int GetWzcMode() {
   return IsWzcControllingAdapter() ? WZC_MODE_MANAGED : WZC_MODE_RUNNING;
 }
 
-BOOL IsWzcRunning() { return CWzcService(SERVICE_QUERY_STATUS).State() == SERVICE_RUNNING; }
+BOOL IsWzcRunning() { return CWzcService(CWzcService::kQuery).State() == SERVICE_RUNNING; }
 
 BOOL IsWzcControllingAdapter() {
   HKEY key = NULL;
@@ -77,16 +94,16 @@ BOOL IsWzcControllingAdapter() {
 }
 
 void StopWzc() {
-  CWzcService service(SERVICE_ALL_ACCESS);
+  CWzcService service(CWzcService::kControl);
   DWORD state = service.State();
   if (state == 0 || state == SERVICE_STOPPED) return;
   service.Stop();
 }
 
-void SetWzcControl(BOOL on) {
-  CWzcService service(SERVICE_ALL_ACCESS);
+BOOL SetWzcControl(BOOL on) {
+  CWzcService service(CWzcService::kControl);
   DWORD state = service.State();
-  if (state == 0) return;
+  if (state == 0) return FALSE;
 
   HKEY key = NULL;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, InterfaceKeyPath().c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
@@ -103,12 +120,16 @@ void SetWzcControl(BOOL on) {
     RegCloseKey(key);
   }
 
-  if (!IsRunningOrStarting(service.State())) service.Start();
+  if (!IsRunningOrStarting(service.StateAfterStopping())) service.Start();
+  return IsRunningOrStarting(service.State());
 }
 
-void UseZeroConfig() {
-  SetWzcControl(TRUE);
+BOOL UseZeroConfig() {
+  // Only a service that runs with the adapter's flag set manages the adapter; otherwise this program
+  // stays in charge.
+  if (!SetWzcControl(TRUE) || !IsWzcControllingAdapter()) return FALSE;
   WzcMode = WZC_MODE_MANAGED;
+  return TRUE;
 }
 
 void UseOwnUtility() {

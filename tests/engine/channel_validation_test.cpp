@@ -2,6 +2,7 @@
 // the access-point defaults, on a simulated machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -284,19 +285,31 @@ TEST_F(SoftApDefaultsTest, WrittenOnceInOrderAndNeverAgain) {
   EXPECT_TRUE(WriteSoftApDefaults(&frame_));
   ExpectValues(kApKey, ApDefaults("SoftAP-5E"));  // the card's MAC address ends in 5E
 
-  SetTexts({{"SSID", "mine"}}, "HKEY_LOCAL_MACHINE\\" + kApKey);
-  DeleteValues({"BeaconPeriod"}, "HKEY_LOCAL_MACHINE\\" + kApKey);
+  SetTexts({{"SSID", "mine"}, {"BeaconPeriod", "200"}}, "HKEY_LOCAL_MACHINE\\" + kApKey);
+  const size_t from = Requests().size();
   EXPECT_TRUE(WriteSoftApDefaults(&frame_));
   std::vector<Expected> changed = ApDefaults("mine");
-  changed.pop_back();
+  changed.back().data = Sz("200");
   ExpectValues(kApKey, changed);
+  EXPECT_EQ(Requests().size(), from) << "a complete subkey asks the driver nothing";
 }
 
-TEST_F(SoftApDefaultsTest, AnExistingSubkeyStaysAsItIs) {
-  SetTexts({{"Channel", "6"}}, "HKEY_LOCAL_MACHINE\\" + kApKey);
-  EXPECT_TRUE(WriteSoftApDefaults(&frame_));
-  ExpectValues(kApKey, {{"Channel", REG_SZ, Sz("6")}});
-  EXPECT_TRUE(Requests().empty());
+// A subkey whose writing stopped after its first values (the program ended, a write failed) gets the
+// values it lacks; the ones it has stay as they are.
+TEST_F(SoftApDefaultsTest, ASubkeyWrittenInPartIsCompleted) {
+  const std::vector<Expected> all = ApDefaults("SoftAP-5E");
+  for (size_t kept : {size_t{0}, size_t{1}, size_t{8}, all.size() - 1}) {
+    SCOPED_TRACE(kept);
+    EXPECT_TRUE(WriteSoftApDefaults(&frame_));
+    std::vector<std::string> cut;
+    for (size_t i = kept; i < all.size(); ++i) cut.push_back(all[i].name);
+    DeleteValues(cut, "HKEY_LOCAL_MACHINE\\" + kApKey);
+    if (kept > 7) SetTexts({{"Channel", "6"}}, "HKEY_LOCAL_MACHINE\\" + kApKey);
+    EXPECT_TRUE(WriteSoftApDefaults(&frame_));
+    std::vector<Expected> expected = all;
+    if (kept > 7) expected[7].data = Sz("6");
+    ExpectValues(kApKey, expected);
+  }
 }
 
 TEST_F(SoftApDefaultsTest, MacAddressThatCannotBeReadGivesZero) {
@@ -342,9 +355,16 @@ TEST_F(NotAdministrator, NeitherCheckNorDefaultsNorSettingsTouchAnything) {
   HKEY key = nullptr;
   EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kDriverKey) + "\\ApDefault").c_str(), 0, KEY_READ, &key),
             ERROR_SUCCESS);
-  ApplyDriverKeySettings(TRUE);  // the driver key opens with full access only
+}
+
+// The driver key's settings are only read: they reach the driver for any user.
+TEST_F(NotAdministrator, TheDriverKeysSettingsStillReachTheDriver) {
+  SetTexts({{"SSID", "street-free"}});
+  ApplyDriverKeySettings(TRUE);
   EXPECT_TRUE(CommandQueue.empty());
-  EXPECT_TRUE(Requests().empty());
+  std::vector<std::string> requests = Requests();
+  EXPECT_NE(std::find(requests.begin(), requests.end(), "S OID_802_11_SSID"), requests.end());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(frame_.m_KeptRecord.Ssid.Ssid)), "street-free");
 }
 
 }  // namespace

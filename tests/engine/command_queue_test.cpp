@@ -314,12 +314,15 @@ TEST_F(CommandQueueTest, ReapplicationRebuildsTheWpaKey) {
   EXPECT_EQ(LeakedBlocks(), 0u);
 }
 
-TEST_F(CommandQueueTest, ReapplicationBeforeAnyRecordRemovesAllFourKeys) {
+// Nothing was kept: an all-zero record (ad hoc, empty SSID, every key removed) would only drop the link
+// that was there before the suspend.
+TEST_F(CommandQueueTest, ReapplicationBeforeAnyRecordSendsNothing) {
+  frame_.m_bReapply = 1;
   frame_.ReapplyKeptSettings();
-  EXPECT_EQ(KeyRequests(), (std::vector<std::string>{"-0", "-1", "-2", "-3"}));
-  EXPECT_EQ(driver_.Requests(S(OID_802_11_INFRASTRUCTURE_MODE))[0].data, WordBytes(0));
-  EXPECT_EQ(driver_.Requests(S(OID_802_11_SSID))[0].data, Bytes(36, 0));
-  EXPECT_EQ(driver_.Requests(S(OID_802_11_CONFIGURATION)).size(), 1u) << "ad hoc";
+  EXPECT_EQ(frame_.m_bReapply, 0);
+  EXPECT_TRUE(driver_.log.empty());
+  EXPECT_TRUE(CommandQueue.empty());
+  EXPECT_EQ(LeakedBlocks(), 0u);
 }
 
 TEST_F(CommandQueueTest, DrainFreesUnsentRecordsButNotTheCallersData) {

@@ -140,6 +140,10 @@ TEST_F(Environment, NtFindsEveryUsableAdapterAndOpensTheFirstOrTheChosenOne) {
   EXPECT_EQ(AdapterInstanceId, "{AAAA}");
   EXPECT_EQ(DriverKeyPath, "System\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0001");
 
+  // Looking again keeps the path of the adapter in use until the choice is made: a set repeated
+  // meanwhile reaches the adapter it was made for.
+  EXPECT_TRUE(FindAdapters(&frame_));
+  EXPECT_EQ(DevicePath, "\\\\.\\{AAAA}");
   frame_.choice = 1;
   EXPECT_TRUE(OpenAdapter(&frame_, TRUE));
   EXPECT_EQ(frame_.offered, (std::vector<DWORD>{1, 2, 5}));
@@ -154,21 +158,31 @@ TEST_F(Environment, NtFindsEveryUsableAdapterAndOpensTheFirstOrTheChosenOne) {
   EXPECT_FALSE(OpenAdapter(&frame_, TRUE));
 }
 
-TEST_F(Environment, On98SeTheFirstAdapterWhoseDeviceOpensWinsAndOlderSystemsFindNone) {
-  UseOs("98se");
-  zx::devices::Save({NetDevice("USB\\S\\1", "USB\\VID_04B4&PID_3170", "Net\\0000", "Stick"),
-                     NetDevice("PCI\\P\\1", "PCI\\VEN_1F3A&DEV_0201", "Net\\0001", "Card")});
-  driver_.answersTo = {{"\\\\.\\ZX3100", 1}};
-  EXPECT_TRUE(FindAdapters(&frame_));
-  EXPECT_TRUE(frame_.m_bAdapterOpen);
-  EXPECT_EQ(DevicePath, "\\\\.\\ZX3100");
-  EXPECT_EQ(DriverKeyPath, "System\\CurrentControlSet\\Services\\Class\\Net\\0001");
-  EXPECT_TRUE(frame_.m_AdapterIndexes.empty());
+TEST_F(Environment, On98SeAndMeTheFirstAdapterWhoseDeviceOpensWinsAndOlderSystemsFindNone) {
+  for (const char* os : {"98se", "me"}) {
+    SCOPED_TRACE(os);
+    frame_.m_bAdapterOpen = FALSE;
+    UseOs(os);
+    zx::devices::Save({NetDevice("USB\\S\\1", "USB\\VID_04B4&PID_3170", "Net\\0000", "Stick"),
+                       NetDevice("PCI\\P\\1", "PCI\\VEN_1F3A&DEV_0201", "Net\\0001", "Card")});
+    driver_.answersTo = {{"\\\\.\\ZX3100", 1}};
+    EXPECT_TRUE(FindAdapters(&frame_));
+    EXPECT_TRUE(frame_.m_bAdapterOpen);
+    EXPECT_EQ(DevicePath, "\\\\.\\ZX3100");
+    EXPECT_EQ(DriverKeyPath, "System\\CurrentControlSet\\Services\\Class\\Net\\0001");
+    EXPECT_TRUE(frame_.m_AdapterIndexes.empty());
 
-  driver_.answersTo = {{"\\\\.\\ZX3100", 1}, {"\\\\.\\ZX3170", 1}};
-  EXPECT_TRUE(FindAdapters(&frame_));
-  EXPECT_EQ(DevicePath, "\\\\.\\ZX3170") << "device order";
-  EXPECT_EQ(DriverKeyPath, "System\\CurrentControlSet\\Services\\Class\\Net\\0000");
+    driver_.answersTo = {{"\\\\.\\ZX3100", 1}, {"\\\\.\\ZX3170", 1}};
+    EXPECT_TRUE(FindAdapters(&frame_));
+    EXPECT_EQ(DevicePath, "\\\\.\\ZX3170") << "device order";
+    EXPECT_EQ(DriverKeyPath, "System\\CurrentControlSet\\Services\\Class\\Net\\0000");
+
+    driver_.answersTo = {{"\\\\.\\NONE", 1}};
+    frame_.m_bAdapterOpen = FALSE;
+    EXPECT_FALSE(FindAdapters(&frame_));
+    EXPECT_FALSE(frame_.m_bAdapterOpen);
+    EXPECT_EQ(DevicePath, "\\\\.\\ZX3170") << "a device that does not open leaves the path";
+  }
 
   for (const char* os : {"98", "nt4", "95", "unknown"}) {
     frame_.m_bAdapterOpen = FALSE;

@@ -1,11 +1,13 @@
 // TAVELIX's main frame driven as a user and the world would: the start-up sequence, the poll with its
 // icon and tips, the adapter lost and found, the refused set repeated, the scan holding the queue, the
 // re-application after a resume, the selection of one of two adapters and the icon menus.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Wzc.h"
 #include "main_frame_fixture.h"
+#include "win32/memory.h"
 
 namespace frame_testing {
 namespace {
@@ -60,7 +62,7 @@ TEST_F(MainFrameTest, StartAddsTheIconThenTheFirstTickShowsTheLink) {
 // ----- the scan and the queue -----
 
 TEST_F(MainFrameTest, TheStartScanHoldsTheDriverKeySettingsUntilTheListIsFetched) {
-  MakeMachine(StreetScenario());
+  MakeMachine(StreetScenario() + "TXBurst = 1\nTurboRate = 1\nBGProtection = 1\nShortSlot = 1\n");
   const size_t from = LogSize();
   StartProgram();
   auto requests = Requests(from);
@@ -88,6 +90,14 @@ TEST_F(MainFrameTest, TheStartScanHoldsTheDriverKeySettingsUntilTheListIsFetched
   EXPECT_GT(CountBssidListEntries(BssidListBuffer, BSSID_LIST_BUFFER_SIZE), 0u);
   // The record's PHY block (the driver key's) follows the reset, so it is what the driver keeps.
   EXPECT_EQ(Only(requests, "S", "OID_PRIV_PHY_SETTINGS").size(), 2u);
+  PhySettingsBlock held{};
+  DWORD returned = 0;
+  ASSERT_TRUE(QueryOid(OID_PRIV_PHY_SETTINGS, &held, sizeof held, &returned));
+  EXPECT_EQ(held.TxBurst, 1u);
+  EXPECT_EQ(held.TurboRate, 1u);
+  EXPECT_EQ(held.BGProtection, 1u);
+  EXPECT_EQ(held.ShortSlot, 1u);
+  EXPECT_EQ(held.AdhocOfdm, 1u);
 }
 
 TEST_F(MainFrameTest, ARefusedSetIsRepeatedAt500And1000MsAndLeavesNothingBehind) {
@@ -107,6 +117,24 @@ TEST_F(MainFrameTest, ARefusedSetIsRepeatedAt500And1000MsAndLeavesNothingBehind)
   EXPECT_EQ(sets[2].time - sets[0].time, 1000u);
   EXPECT_EQ(sets[3].time - sets[0].time, SCAN_LIST_DELAY_MS);  // no fourth repeat in between
   EXPECT_TRUE(SetRetryQueue.empty());
+}
+
+TEST_F(MainFrameTest, ExitWithARepeatAndARecordWaitingLeavesNothingBehind) {
+  MakeMachine(StreetScenario());
+  world::FailNext(World(), "card", OID_PRIV_PHY_SETTINGS, FaultRule::kSet, 3);
+  const size_t blocks = zx::memory::LiveBlocks();
+  StartProgram();
+  ASSERT_EQ(SetRetryQueue.size(), 1u);
+  ASSERT_FALSE(CommandQueue.empty()) << "the driver key's record waits behind the scan";
+  Ui().TrayRightClick(TRAY_ICON_ID);
+  Ui().ChooseMenuItem(ID_EXIT);
+  EXPECT_FALSE(Ui().Running());
+  EXPECT_TRUE(SetRetryQueue.empty());
+  EXPECT_TRUE(CommandQueue.empty());
+  EXPECT_EQ(zx::memory::LiveBlocks(), blocks) << "global memory blocks leaked";
+  const size_t from = LogSize();
+  Ui().Advance(2000);
+  EXPECT_TRUE(Requests(from).empty()) << "no repeat after the end";
 }
 
 // ----- the icon through the link's states -----
@@ -154,11 +182,14 @@ TEST_F(MainFrameTest, RescansWhileDisconnectedOnlyWithTheRadioOnAndTheAdapterOur
   enum class Hold { kNothing, kRadioOff, kZeroConfig };
   for (Hold hold : {Hold::kNothing, Hold::kRadioOff, Hold::kZeroConfig}) {
     SCOPED_TRACE(static_cast<int>(hold));
-    MakeMachine(StreetScenario());
+    // The radio switched off in the driver's parameters: the start reads it from the driver.
+    MakeMachine(StreetScenario() + (hold == Hold::kRadioOff ? "Radio = 1\n" : ""));
     StartProgram();
     Ui().Advance(6000);
-    ASSERT_EQ(Tray()->icon_id, IDI_SIGNAL_MEDIUM) << Tray()->tip;
-    if (hold == Hold::kRadioOff) RadioState = 0;  // as the RF button leaves it
+    EXPECT_EQ(RadioState, hold == Hold::kRadioOff ? 0 : 1);
+    if (hold != Hold::kRadioOff) {
+      ASSERT_EQ(Tray()->icon_id, IDI_SIGNAL_MEDIUM) << Tray()->tip;
+    }
     if (hold == Hold::kZeroConfig) {
       Ui().TrayRightClick(TRAY_ICON_ID);
       Ui().ChooseMenuItem(ID_USE_ZERO_CONFIG);
@@ -243,19 +274,32 @@ TEST_F(MainFrameTest, NoAdapterAtStartThenPluggedInAndFoundByThePoll) {
 TEST_F(MainFrameTest, TheLastSettingsGoOutAgainAfterAResumeAsEachFamilyReportsIt) {
   struct Case {
     const char* os;
+    bool admin;
     std::vector<WPARAM> events;
     bool reapplies;
   } cases[] = {
-      {"xp", {PBT_APMRESUMEAUTOMATIC, PBT_APMRESUMESUSPEND}, true},
-      {"xp", {PBT_APMRESUMESUSPEND}, false},
-      {"2000", {PBT_APMRESUMEAUTOMATIC}, true},
-      {"2000", {PBT_APMRESUMESUSPEND}, false},
-      {"98se", {PBT_APMRESUMESUSPEND}, true},
+      {"xp", true, {PBT_APMRESUMEAUTOMATIC, PBT_APMRESUMESUSPEND}, true},
+      {"xp", true, {PBT_APMRESUMESUSPEND}, false},
+      {"2000", true, {PBT_APMRESUMEAUTOMATIC}, true},
+      {"2000", true, {PBT_APMRESUMESUSPEND}, false},
+      {"98se", true, {PBT_APMRESUMESUSPEND}, true},
+      // A user who may not change the driver key: its settings are read, sent and kept all the same.
+      {"xp", false, {PBT_APMRESUMEAUTOMATIC}, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.os) + " " + std::to_string(c.events.size()));
-    MakeMachine(Replace(StreetScenario(), "os = xp", std::string("os = ") + c.os));
+    SCOPED_TRACE(std::string(c.os) + " " + std::to_string(c.events.size()) + (c.admin ? "" : " user"));
+    std::string scenario = Replace(StreetScenario(), "os = xp", std::string("os = ") + c.os);
+    if (!c.admin) scenario = Replace(scenario, "admin = yes", "admin = no");
+    MakeMachine(scenario);
     StartProgram();
+    if (!c.admin) {
+      // He cannot stop the running Zero Configuration service either, which keeps its mode.
+      auto box = Ui().MessageBox();
+      ASSERT_TRUE(box.has_value());
+      EXPECT_EQ(box->text, "You are in Zero Configuration mode!");
+      Ui().AnswerBox(IDOK);
+      EXPECT_EQ(WzcMode, WZC_MODE_MANAGED);
+    }
     Ui().Advance(6000);
     ASSERT_EQ(Tray()->icon_id, IDI_SIGNAL_MEDIUM) << Tray()->tip;
     world::Suspend(World());
@@ -330,6 +374,44 @@ TEST_F(MainFrameTest, TwoAdaptersStartOnTheFirstAndTheSelectionDialogSwitches) {
   EXPECT_TRUE(Ui().Running());
 }
 
+// The start's PHY reset is refused by the first adapter while the selection dialog that ends the start
+// is open: its repeats go to the first adapter, not to the second that the dialog's search looked at.
+// The scan list's timer tick that comes while the dialog is up is dropped and comes again 2100 ms later.
+TEST_F(MainFrameTest, RepeatsDuringTheSelectionDialogReachTheAdapterTheyWereMadeFor) {
+  MakeMachine(std::string(kTwoSticks) + "friendly_name = none\ndescription = \"Second stick\"\n");
+  world::FailNext(World(), "one", OID_PRIV_PHY_SETTINGS, FaultRule::kSet, 2);
+  const size_t from = LogSize("one");
+  StartProgram();
+  HWND dialog = Ui().FindWindow("Select wireless lan card");
+  ASSERT_NE(dialog, nullptr);
+  HWND list = Ui().Control(dialog, IDC_CARD_LIST);
+  std::vector<std::string> names = Ui().ComboItems(list);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[1], "Second stick") << "no friendly name: the device description";
+  const auto scans = Only(Requests(from, "one"), "S", "OID_802_11_BSSID_LIST_SCAN");
+  ASSERT_EQ(scans.size(), 1u);
+  const std::uint64_t t0 = scans[0].time;
+
+  Ui().Advance(2200);
+  auto sets = Only(Requests(from, "one"), "S", "OID_PRIV_PHY_SETTINGS");
+  ASSERT_EQ(sets.size(), 3u);
+  EXPECT_TRUE(sets[0].refused && sets[1].refused);
+  EXPECT_FALSE(sets[2].refused);
+  EXPECT_EQ(sets[1].time - sets[0].time, 500u);
+  EXPECT_EQ(sets[2].time - sets[0].time, 1000u);
+  EXPECT_TRUE(Requests(0, "two").empty()) << "the second adapter got nothing";
+  EXPECT_TRUE(Only(Requests(from, "one"), "Q", "OID_802_11_BSSID_LIST").empty()) << "dropped while busy";
+
+  Ui().ClickControl(dialog, IDOK);  // the first adapter stays
+  ASSERT_EQ(Ui().FindWindow("Select wireless lan card"), nullptr);
+  Ui().Advance(2000);
+  const auto lists = Only(Requests(from, "one"), "Q", "OID_802_11_BSSID_LIST");
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0].time, t0 + 2 * SCAN_LIST_DELAY_MS);
+  EXPECT_EQ(Only(Requests(from, "one"), "S", "OID_802_11_SSID").size(), 1u) << "the start's settings followed";
+  EXPECT_TRUE(Requests(0, "two").empty());
+}
+
 // ----- the icon menus -----
 
 TEST_F(MainFrameTest, MenuChoiceFollowsRightsZeroConfigurationOsAndTheApTool) {
@@ -399,6 +481,12 @@ TEST_F(MainFrameTest, AUserWhoIsNoAdministratorGetsLaunchAndExit) {
   ASSERT_FALSE(zx::machine::Current().GetFlag("admin", true));
   StartProgram();
   EXPECT_FALSE(UserIsAdmin);
+  // The running Zero Configuration service, which he may not stop, keeps the adapter.
+  EXPECT_EQ(WzcMode, WZC_MODE_MANAGED);
+  auto box = Ui().MessageBox();
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->text, "You are in Zero Configuration mode!");
+  Ui().AnswerBox(IDOK);
   Ui().TrayRightClick(TRAY_ICON_ID);
   const std::vector<std::pair<UINT, std::string>> expected = {
       {ID_LAUNCH_CONFIG_UTILITIES, "  Lanuch Config Utilities "}, {ID_EXIT, "  Exit"}};
@@ -437,6 +525,24 @@ TEST_F(MainFrameTest, HandingTheAdapterToZeroConfigurationAndBack) {
 }
 
 // ----- the help file -----
+
+TEST_F(MainFrameTest, TheHelpFileIsTheProgramsWithTheLanguageOfTheSystemLocale) {
+  const std::pair<const char*, const char*> cases[] = {{"1028", "CHN.HLP"}, {"1033", "ENG.HLP"}, {"1041", "ENG.HLP"}};
+  for (const auto& [lcid, ending] : cases) {
+    SCOPED_TRACE(lcid);
+    MakeMachine(Replace(StreetScenario(), "system_lcid = 1033", std::string("system_lcid = ") + lcid));
+    std::free(const_cast<char*>(app_.m_pszHelpFilePath));  // the class library's default is made again
+    app_.m_pszHelpFilePath = nullptr;
+    StartProgram();
+    char program[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    std::string expected = program;
+    expected = expected.substr(0, expected.rfind('.')) + ending;
+    ASSERT_NE(app_.m_pszHelpFilePath, nullptr);
+    EXPECT_EQ(std::string(app_.m_pszHelpFilePath), expected);
+    driver_.reset();
+  }
+}
 
 TEST(ConfigAppHelp, HelpFileByTheSystemLocale) {
   EXPECT_EQ(std::string(LocalizedHelpPath("C:\\Program Files\\TAVELIX.HLP", 1028)), "C:\\Program Files\\TAVELIXCHN.HLP");

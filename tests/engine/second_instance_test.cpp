@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "main_frame_fixture.h"
 
@@ -13,6 +15,17 @@ extern char** environ;
 
 namespace frame_testing {
 namespace {
+
+// Every device request of this process, where the second instance runs; the first instance's
+// requests, in a process of their own, never pass here.
+class CRecordingDeviceIo : public CDeviceIo {
+ public:
+  HANDLE Open(const char* path) override {
+    opened.push_back(path);
+    return CDeviceIo::Open(path);
+  }
+  std::vector<std::string> opened;
+};
 
 class SecondInstanceTest : public MainFrameTest {
  protected:
@@ -39,8 +52,9 @@ TEST_F(SecondInstanceTest, ShowsAlreadyRunningAndEndsWhileAnotherProcessHoldsThe
   }
   ASSERT_NE(held, nullptr) << "the first instance did not start";
   CloseHandle(held);
-  const size_t requests = LogSize();
 
+  CRecordingDeviceIo recording;
+  CDeviceIo* previous = SetDeviceIo(&recording);
   StartProgram();
   auto box = Ui().MessageBox();
   ASSERT_TRUE(box.has_value());
@@ -55,8 +69,8 @@ TEST_F(SecondInstanceTest, ShowsAlreadyRunningAndEndsWhileAnotherProcessHoldsThe
   EXPECT_NE(held, nullptr);
   if (held) CloseHandle(held);
   EXPECT_EQ(::waitpid(first_, nullptr, WNOHANG), 0);
-  std::vector<LoggedRequest> after = Requests(requests);
-  for (const auto& r : after) EXPECT_EQ(r.kind, "Q") << "the second instance set " << r.name;
+  SetDeviceIo(previous);
+  EXPECT_TRUE(recording.opened.empty()) << "the second instance opened " << recording.opened.front();
 }
 
 }  // namespace

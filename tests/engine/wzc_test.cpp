@@ -127,7 +127,9 @@ TEST_F(ZeroConfigHandOver, ModeFollowsTheWindowsVersionTheServiceAndTheAdaptersF
        {"xp", "yes", "state = running\ncontrol_flags = 0x00008003\nflags_type = binary"}, WZC_MODE_MANAGED},
       {"2000 with the service running", {"2000", "yes", "state = running\ncontrol_flags = 0x00008003"}, WZC_MODE_OWN},
       {"XP, a user who is not an administrator", {"xp", "no", "state = running\ncontrol_flags = 0x00008003"},
-       WZC_MODE_OWN},
+       WZC_MODE_MANAGED},
+      {"XP, not an administrator, flag clear", {"xp", "no", "state = running\ncontrol_flags = 0x00000003"},
+       WZC_MODE_RUNNING},
       {"98 SE", {"98se", "yes", "state = absent"}, WZC_MODE_OWN},
   };
   for (const Case& c : cases) {
@@ -167,9 +169,9 @@ TEST_F(ZeroConfigHandOver, UseZeroConfigSetsTheFlagBetweenAStopAndAStart) {
       "OpenSCManagerA NULL NULL 0xF003F -> OK", "OpenServiceA \"WZCSVC\" 0xF01FF -> OK",
       "QueryServiceStatus WZCSVC -> OK state=4", "ControlService WZCSVC control=1 -> OK state=1",
       "CloseServiceHandle", "CloseServiceHandle",
-      // after the write
+      // after the write, and the state it left
       "QueryServiceStatus WZCSVC -> OK state=1", "StartServiceA WZCSVC args=0 -> OK state=4",
-      "CloseServiceHandle", "CloseServiceHandle"};
+      "QueryServiceStatus WZCSVC -> OK state=4", "CloseServiceHandle", "CloseServiceHandle"};
   EXPECT_EQ(ServiceCalls(), expected);
 }
 
@@ -218,20 +220,104 @@ TEST_F(ZeroConfigHandOver, UseOwnUtilityStopsTheServiceKeepsTheFlagAndAppliesThe
 }
 
 TEST_F(ZeroConfigHandOver, NeitherAUserWithoutRightsNor98SeTouchesTheService) {
-  for (const Machine& m : {Machine{"xp", "no", "state = running\ncontrol_flags = 0x00000003"},
-                           Machine{"98se", "yes", "state = absent"}}) {
-    SCOPED_TRACE(m.os + " admin=" + m.admin);
-    Remake(m);
+  struct Case {
+    Machine machine;
+    bool seesItRun;  // the status is open to every user of the NT family
+  };
+  const Case cases[] = {{{"xp", "no", "state = running\ncontrol_flags = 0x00000003"}, true},
+                        {{"98se", "yes", "state = absent"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine.os + " admin=" + c.machine.admin);
+    Remake(c.machine);
     const std::string registry = ReadFile("registry.reg");
     const DWORD state = ServiceState();
-    SetWzcControl(TRUE);
+    EXPECT_FALSE(SetWzcControl(TRUE));
     StopWzc();
+    WzcMode = WZC_MODE_OWN;
+    EXPECT_FALSE(UseZeroConfig());
+    EXPECT_EQ(WzcMode, WZC_MODE_OWN) << "this program stays in charge";
     EXPECT_EQ(ReadFile("registry.reg"), registry);
     EXPECT_EQ(ServiceState(), state);
-    EXPECT_FALSE(IsWzcRunning());
     for (const std::string& call : ServiceCalls())
       EXPECT_TRUE(call.rfind("OpenSCManagerA", 0) == 0) << "nothing past the refused manager: " << call;
+    EXPECT_EQ(IsWzcRunning(), c.seesItRun);
   }
+}
+
+TEST_F(ZeroConfigHandOver, AStatusQueryAsksOnlyForConnectAndStatusRights) {
+  Remake({"xp", "no", "state = running\ncontrol_flags = 0x00008003"});
+  EXPECT_TRUE(IsWzcRunning());
+  EXPECT_EQ(ServiceCalls(), (std::vector<std::string>{"OpenSCManagerA NULL NULL 0x1 -> OK",
+                                                      "OpenServiceA \"WZCSVC\" 0x4 -> OK",
+                                                      "QueryServiceStatus WZCSVC -> OK state=4",
+                                                      "CloseServiceHandle", "CloseServiceHandle"}));
+}
+
+// A stop takes the service's stop_ms: the hand-over waits for it, a few seconds at most, before it starts
+// the service again. A service that takes longer, or that refuses to stop, is not reported as managing
+// the adapter.
+TEST_F(ZeroConfigHandOver, TheHandOverWaitsForASlowStop) {
+  struct Case {
+    const char* what;
+    std::string wzc;
+    bool stoppingBefore;  // somebody else sent the stop just before
+    bool handedOver;
+    DWORD state;
+  };
+  const Case cases[] = {
+      {"stops in 3 s", "state = running\ncontrol_flags = 0x00000003\nstop_ms = 3000", false, true, SERVICE_RUNNING},
+      {"starts slowly after", "state = running\ncontrol_flags = 0x00000003\nstop_ms = 1000\nstart_ms = 2000", false,
+       true, SERVICE_START_PENDING},
+      {"stops in 60 s", "state = running\ncontrol_flags = 0x00000003\nstop_ms = 60000", false, false,
+       SERVICE_STOP_PENDING},
+      {"already stopping", "state = running\ncontrol_flags = 0x00008003\nstop_ms = 2000", true, true,
+       SERVICE_RUNNING},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Remake({"xp", "yes", c.wzc});
+    if (c.stoppingBefore) StopWzc();
+    WzcMode = WZC_MODE_RUNNING;
+    const std::uint64_t before = zx::clock::Now();
+    EXPECT_EQ(UseZeroConfig(), c.handedOver);
+    EXPECT_EQ(WzcMode, c.handedOver ? WZC_MODE_MANAGED : WZC_MODE_RUNNING);
+    EXPECT_EQ(ServiceState(), c.state);
+    EXPECT_LE(zx::clock::Now() - before, 6000u) << "the wait is bounded";
+    EXPECT_EQ(ControlFlags(), 0x8003u);
+  }
+}
+
+TEST_F(ZeroConfigHandOver, SetWzcControlOffClearsTheBitAndRestartsTheService) {
+  struct Case {
+    const char* what;
+    std::string wzc;
+    std::optional<DWORD> flags;
+  };
+  const Case cases[] = {
+      {"managed", "state = running\ncontrol_flags = 0x00008003", 0x0003u},
+      {"managed, slow stop", "state = running\ncontrol_flags = 0x00008003\nstop_ms = 1500", 0x0003u},
+      {"already clear", "state = stopped\ncontrol_flags = 0x00000003", 0x0003u},
+      {"no ControlFlags", "state = running\ninterface_key = no_value", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Remake({"xp", "yes", c.wzc});
+    EXPECT_TRUE(SetWzcControl(FALSE));
+    EXPECT_EQ(ControlFlags(), c.flags);
+    EXPECT_EQ(ServiceState(), SERVICE_RUNNING);
+    EXPECT_EQ(GetWzcMode(), WZC_MODE_RUNNING);
+  }
+}
+
+TEST_F(ZeroConfigHandOver, UseZeroConfigWithoutTheAdaptersValueLeavesThisProgramInCharge) {
+  Remake({"xp", "yes", "state = stopped\ninterface_key = no_value"});
+  const std::string registry = ReadFile("registry.reg");
+  WzcMode = WZC_MODE_OWN;
+  EXPECT_FALSE(UseZeroConfig());
+  EXPECT_EQ(WzcMode, WZC_MODE_OWN);
+  EXPECT_EQ(ReadFile("registry.reg"), registry) << "the service's own value is not made up";
+  EXPECT_EQ(ServiceState(), SERVICE_RUNNING);
+  EXPECT_EQ(GetWzcMode(), WZC_MODE_RUNNING) << "the service runs and leaves the adapter alone";
 }
 
 // The folder of this test program, where the build puts the stand-ins too.
