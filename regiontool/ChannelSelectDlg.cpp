@@ -207,13 +207,40 @@ void CChannelSelectDlg::KillProcess(DWORD dwProcessId) {
 }
 
 void CChannelSelectDlg::SetRadioState(BOOL bOn) {
-  VisitAdapterInstances([bOn](const CString& instanceKey) {
+  VisitAdapterInstances([this, bOn](const CString& instanceKey) {
     CRegistryKey registry;
     HKEY hKey = nullptr;
-    registry.Open(HKEY_LOCAL_MACHINE, instanceKey, &hKey);
-    registry.SetString(hKey, "Radio", bOn ? "0" : "1");
+    if (!registry.Open(HKEY_LOCAL_MACHINE, instanceKey, &hKey)) return;
+    const std::string instance(static_cast<LPCSTR>(instanceKey));
+    if (!bOn) {
+      m_SavedRadio[instance] = ReadRadio(hKey);
+      registry.SetString(hKey, "Radio", "1");
+    } else {
+      auto saved = m_SavedRadio.find(instance);
+      if (saved == m_SavedRadio.end()) {
+        registry.SetString(hKey, "Radio", "0");
+      } else if (!saved->second.present) {
+        registry.DeleteValue(hKey, "Radio");
+      } else {
+        registry.SetValue("Radio", saved->second.data.data(), saved->second.type,
+                          static_cast<DWORD>(saved->second.data.size()));
+      }
+    }
     registry.Close(&hKey);
   });
+}
+
+CChannelSelectDlg::SavedRadio CChannelSelectDlg::ReadRadio(HKEY hKey) {
+  SavedRadio saved;
+  DWORD size = 0;
+  if (::RegQueryValueExA(hKey, "Radio", nullptr, &saved.type, nullptr, &size) != ERROR_SUCCESS) return saved;
+  saved.data.resize(size);
+  if (::RegQueryValueExA(hKey, "Radio", nullptr, &saved.type, saved.data.data(), &size) != ERROR_SUCCESS) {
+    return SavedRadio{};
+  }
+  saved.data.resize(size);
+  saved.present = true;
+  return saved;
 }
 
 int CChannelSelectDlg::SelectionToRegion() {
@@ -248,11 +275,12 @@ void CChannelSelectDlg::WriteRegionSettings() {
     CRegistryKey channels;
     HKEY hChannels = nullptr;
     if (!channels.Open(HKEY_LOCAL_MACHINE, instanceKey + kChannelSubKey, &hChannels)) return;
+    // Every value of an earlier choice goes, whatever its data (a value too long for a small read buffer
+    // would otherwise survive and leave a channel outside the new range).
     for (int channel = 1; channel <= kHighestChannel; ++channel) {
       CString name;
       name.Format("%d", channel);
-      BYTE data[20];
-      if (channels.QueryValue(hChannels, name, data, sizeof data)) channels.DeleteValue(hChannels, name);
+      channels.DeleteValue(hChannels, name);
     }
     for (int channel = first; channel <= last; ++channel) {
       CString name;

@@ -3,6 +3,10 @@
 
 #include <afxwin.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "regionpick_ids.h"
 
 class CChannelSelectDlg : public CDialog {
@@ -31,10 +35,21 @@ class CChannelSelectDlg : public CDialog {
   void CloseConfigUtility();
   DWORD FindProcessByName(LPCSTR lpszImageName);
   void KillProcess(DWORD dwProcessId);
+  // FALSE: notes each instance's "Radio" and writes "1" (off). TRUE: gives each instance back the value
+  // it had ("0", on, where none was noted), so a radio that the user had switched off stays off.
   void SetRadioState(BOOL bOn);
   int SelectionToRegion();
   void WriteRegionSettings();
   void RestartAdapters();
 
   HICON m_hIcon;
+
+  // "Radio" of one adapter instance as it was before the sequence switched it off.
+  struct SavedRadio {
+    bool present = false;
+    DWORD type = REG_SZ;
+    std::vector<BYTE> data;
+  };
+  std::map<std::string, SavedRadio> m_SavedRadio;  // by instance key
+  static SavedRadio ReadRadio(HKEY hKey);
 };

@@ -41,10 +41,12 @@ class RegionPickXp : public RegionPickMachine {
     RegionPickMachine::SetUp();
     MakeMachine(kXpOneCard);
   }
-  // Channel values of an earlier, wider choice, to be removed by the next one.
+  // Channel values of an earlier, wider choice, to be removed by the next one; one of them longer than a
+  // channel's two digits by far.
   static void SeedOldChannels() {
     std::map<std::string, std::string> old;
     for (const auto& [name, data] : ChannelRange(1, 14)) old[name] = "x" + data;
+    old["14"] = std::string(40, '4');
     SetTexts(CardKey() + kChannels, old);
   }
 };
@@ -160,6 +162,29 @@ TEST_F(RegionPickXp, TheNamedCasesWriteExactlyTheirRegionAndChannelTexts) {
   }
 }
 
+// The radio is off while the sequence works, and each instance gets back the "Radio" it had: a radio
+// that the user had switched off stays off, and a value that was not there is not made up.
+TEST_F(RegionPickXp, TheRadioComesBackAsItWas) {
+  const std::optional<std::string> befores[] = {"0", "1", std::nullopt};
+  for (const auto& before : befores) {
+    SCOPED_TRACE(before.value_or("absent"));
+    zx::registry::Batch batch;
+    if (before) batch.SetText("HKEY_LOCAL_MACHINE\\" + CardKey(), "Radio", *before);
+    else batch.DeleteValue("HKEY_LOCAL_MACHINE\\" + CardKey(), "Radio");
+    batch.Commit();
+    sleeps_.clear();
+    StartProgram();
+    WatchSleeps([] { return Text(CardKey(), "Radio").value_or("absent"); });
+    ChooseAndApply(66);
+    ASSERT_EQ(D().ExitCode(), std::optional<int>(0));
+    ASSERT_FALSE(sleeps_.empty());
+    EXPECT_EQ(sleeps_[0].state, "1") << "off while the region is written";
+    EXPECT_EQ(Text(CardKey(), "Radio"), before);
+    EXPECT_EQ(Text(CardKey(), "CountryRegion"), "3");
+    driver_.reset();
+  }
+}
+
 TEST_F(RegionPickXp, EnterClosesWithoutChangingAnything) {
   Utility utility;
   ASSERT_NE(FindWindowA(nullptr, kUtilityTitle), nullptr);
@@ -269,7 +294,8 @@ TEST_F(RegionPickXp, TheDialogLeavesTheScreenBeforeTheWaits) {
 }
 
 TEST_F(RegionPickMachine, On98SeTheUtilityIsTerminatedAndARebootIsAskedFor) {
-  MakeMachine("[machine]\nos = 98se\n[adapter.card]\nbus = pci\n");
+  // In English also for a user whose language is Traditional Chinese: the texts are fixed.
+  MakeMachine("[machine]\nos = 98se\nuser_lcid = 1028\nsystem_lcid = 1028\n[adapter.card]\nbus = pci\n");
   const std::string card = Instance(k9xClass, 1);
   ASSERT_EQ(Text(card, "MatchingDeviceId").has_value(), true);
   SetTexts(card + kChannels, ChannelRange(1, 13));
@@ -327,6 +353,12 @@ TEST_F(RegionPickMachine, RefusedSystemsTellTheUserAndEndWithExitCodeZero) {
        "This software does not support Windows 95 or Windows 98 First Edition.\n Please upgrade your operating system "
        "to install."},
       {"[machine]\nos = xp\nversion_fails = yes\n[adapter.card]\nbus = pci\n", "Unable to determine Operating System."},
+      // The texts are fixed: a user whose language is Traditional Chinese reads them in English too.
+      {"[machine]\nos = 95\nuser_lcid = 1028\nsystem_lcid = 1028\n",
+       "This software does not support Windows 95 or Windows 98 First Edition.\n Please upgrade your operating system "
+       "to install."},
+      {"[machine]\nos = xp\nversion_fails = yes\nuser_lcid = 1028\n[adapter.card]\nbus = pci\n",
+       "Unable to determine Operating System."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scenario);

@@ -132,10 +132,12 @@ struct Script {
 struct Options {
   std::vector<std::filesystem::path> include_dirs;
   std::map<std::string, std::string> defines;
+  bool fixed_texts = false;  // the program's texts are English whatever the user's language
 };
 
 // Reads and checks a script: syntax, ids, the icon files, and that every English (1033) string has
-// a Traditional Chinese (1028) text. Throws CompileError.
+// a Traditional Chinese (1028) text (with fixed_texts: that there is no Traditional Chinese string).
+// Throws CompileError.
 Script Compile(const std::filesystem::path& script, const Options& options);
 
 // The C++ source of the tables; `module_name` names the module (zx::rc::Find).

@@ -13,7 +13,8 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: zxrc [-I folder]... [-D NAME[=VALUE]]... [--name MODULE] [--depfile FILE] -o OUTPUT.cpp "
+  std::cerr << "usage: zxrc [-I folder]... [-D NAME[=VALUE]]... [--name MODULE] [--depfile FILE] [--fixed-texts] "
+               "-o OUTPUT.cpp "
                "SCRIPT.rc\n";
   return 2;
 }
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
       module_name = value("--name");
     } else if (arg == "--depfile") {
       depfile = value("--depfile");
+    } else if (arg == "--fixed-texts") {
+      options.fixed_texts = true;
     } else if (!arg.empty() && arg[0] == '-') {
       return Usage();
     } else {

@@ -91,7 +91,8 @@ bool IsMemoryOption(const std::string& word) {
 
 class Parser {
  public:
-  Parser(std::vector<Token> tokens, Script* script) : t_(std::move(tokens)), script_(script) {}
+  Parser(std::vector<Token> tokens, Script* script, bool fixed_texts)
+      : t_(std::move(tokens)), script_(script), fixed_texts_(fixed_texts) {}
 
   void Run() {
     while (!AtEnd()) Statement();
@@ -580,10 +581,16 @@ class Parser {
     auto english = script_->strings.find(kEnglish);
     if (english == script_->strings.end()) return;
     const auto& chinese = script_->strings[1028];
-    for (const auto& [id, entry] : english->second)
-      if (!chinese.count(id))
+    if (fixed_texts_) {
+      for (const auto& [id, entry] : chinese)
         missing.push_back({entry.place.file, entry.place.line,
-                           "string " + std::to_string(id) + " has no Traditional Chinese (LANGUAGE 1028) text"});
+                           "string " + std::to_string(id) + " is translated, but the texts are fixed"});
+    } else {
+      for (const auto& [id, entry] : english->second)
+        if (!chinese.count(id))
+          missing.push_back({entry.place.file, entry.place.line,
+                             "string " + std::to_string(id) + " has no Traditional Chinese (LANGUAGE 1028) text"});
+    }
     if (script_->strings[1028].empty()) script_->strings.erase(1028);
     if (!missing.empty()) throw CompileError(std::move(missing));
   }
@@ -781,6 +788,7 @@ class Parser {
   std::vector<Token> t_;
   size_t pos_ = 0;
   Script* script_;
+  bool fixed_texts_;
   int language_ = kEnglish;
   std::vector<DialogInit> inits_;
 };
@@ -790,7 +798,7 @@ class Parser {
 Script Compile(const std::filesystem::path& script_file, const Options& options) {
   Script script;
   std::vector<Token> tokens = ReadScript(script_file, options, &script.inputs);
-  Parser parser(std::move(tokens), &script);
+  Parser parser(std::move(tokens), &script, options.fixed_texts);
   parser.Run();
   return script;
 }

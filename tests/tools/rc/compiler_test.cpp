@@ -151,6 +151,23 @@ TEST_F(RcCompiler, MissingTraditionalChineseStringsFailWithTheirLines) {
   }
 }
 
+TEST_F(RcCompiler, AScriptOfFixedTextsNeedsNoTranslationAndMayHaveNone) {
+  zx::rcc::Options fixed;
+  fixed.fixed_texts = true;
+  Script s = zx::rcc::Compile(Write("t.rc", "STRINGTABLE BEGIN 1 \"One\" END\n"), fixed);
+  EXPECT_EQ(s.strings.count(1028), 0u);
+  try {
+    zx::rcc::Compile(Write("t.rc", "STRINGTABLE BEGIN 1 \"One\" END\n"
+                                   "LANGUAGE LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL\nSTRINGTABLE BEGIN 1 \"壹\" END\n"),
+                     fixed);
+    FAIL() << "compiled";
+  } catch (const CompileError& e) {
+    ASSERT_EQ(e.Diagnostics().size(), 1u);
+    EXPECT_EQ(e.Diagnostics()[0].line, 3);
+    EXPECT_THAT(e.Diagnostics()[0].message, HasSubstr("string 1 is translated, but the texts are fixed"));
+  }
+}
+
 TEST_F(RcCompiler, ErrorsNameFileAndLine) {
   Write("bad.h", "#define A 1\n#define B (\n");
   const std::pair<const char*, const char*> kCases[] = {
