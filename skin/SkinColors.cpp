@@ -42,20 +42,27 @@ void CSkinFont::Set(CWnd* pWnd, int nPointSize, BOOL bBold, BOOL bItalic, LPCSTR
   m_lf.lfItalic = bItalic ? 1 : 0;
   m_lf.lfCharSet = DEFAULT_CHARSET;
   std::snprintf(m_lf.lfFaceName, sizeof m_lf.lfFaceName, "%s", lpszFaceName ? lpszFaceName : "");
-  SetPointSize(pWnd, nPointSize);
+  SetHeight(pWnd, nPointSize);
 }
 
 void CSkinFont::SetBold(CWnd* pWnd, BOOL bBold) {
+  StartFromCurrent(pWnd);
   m_lf.lfWeight = bBold ? FW_BOLD : 0;
   Apply(pWnd);
 }
 
 void CSkinFont::SetItalic(CWnd* pWnd, BOOL bItalic) {
+  StartFromCurrent(pWnd);
   m_lf.lfItalic = bItalic ? 1 : 0;
   Apply(pWnd);
 }
 
 void CSkinFont::SetPointSize(CWnd* pWnd, int nPointSize) {
+  StartFromCurrent(pWnd);
+  SetHeight(pWnd, nPointSize);
+}
+
+void CSkinFont::SetHeight(CWnd* pWnd, int nPointSize) {
   HDC hDC = ::GetDC(nullptr);
   int dpi = hDC ? ::GetDeviceCaps(hDC, LOGPIXELSY) : 96;
   if (hDC) ::ReleaseDC(nullptr, hDC);
@@ -66,14 +73,25 @@ void CSkinFont::SetPointSize(CWnd* pWnd, int nPointSize) {
 }
 
 void CSkinFont::SetFaceName(CWnd* pWnd, LPCSTR lpszFaceName) {
+  StartFromCurrent(pWnd);
   std::snprintf(m_lf.lfFaceName, sizeof m_lf.lfFaceName, "%s", lpszFaceName ? lpszFaceName : "");
   Apply(pWnd);
 }
 
 void CSkinFont::SetAngle(CWnd* pWnd, int nDegrees) {
+  StartFromCurrent(pWnd);
   m_lf.lfEscapement = nDegrees * 10;
   m_lf.lfOrientation = nDegrees * 10;
   Apply(pWnd);
+}
+
+void CSkinFont::StartFromCurrent(CWnd* pWnd) {
+  if (m_font.GetSafeHandle() != nullptr) return;  // the own font: m_lf describes it
+  if (!pWnd || !pWnd->m_hWnd) return;
+  HGDIOBJ hCurrent = reinterpret_cast<HGDIOBJ>(pWnd->SendMessage(WM_GETFONT));
+  if (!hCurrent) hCurrent = ::GetStockObject(SYSTEM_FONT);  // what a control without a font draws with
+  LOGFONT lf;
+  if (hCurrent && ::GetObjectA(hCurrent, sizeof lf, &lf) == static_cast<int>(sizeof lf)) m_lf = lf;
 }
 
 void CSkinFont::Apply(CWnd* pWnd) {

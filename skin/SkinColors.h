@@ -35,6 +35,8 @@ class CSkinFont {
 
   // Height -(points x vertical pixels per inch / 72), weight 700 for bold and 0 otherwise, DEFAULT_CHARSET.
   void Set(CWnd* pWnd, int nPointSize, BOOL bBold, BOOL bItalic, LPCSTR lpszFaceName);
+  // Each of these changes one attribute of the control's current font: its own once it has one, else
+  // the font its window shows.
   void SetBold(CWnd* pWnd, BOOL bBold);
   void SetItalic(CWnd* pWnd, BOOL bItalic);
   void SetPointSize(CWnd* pWnd, int nPointSize);
@@ -45,6 +47,8 @@ class CSkinFont {
   CFont* GetFont() { return &m_font; }
 
  private:
+  void StartFromCurrent(CWnd* pWnd);
+  void SetHeight(CWnd* pWnd, int nPointSize);
   void Apply(CWnd* pWnd);
   LOGFONT m_lf;
   CFont m_font;

@@ -1,5 +1,7 @@
 // The skin controls on a small test dialog, driven as a user would through the lock-step driver:
 // button faces by state, colour labels and buttons, the masked edit and its slider.
+#include <functional>
+
 #include "BuddySlider.h"
 #include "ColorButton.h"
 #include "ColorStatic.h"
@@ -246,6 +248,45 @@ TEST_F(SkinControlsTest, ColorLabelToolTipHasOneToolOverTheLabel) {
   EXPECT_EQ(lf.lfHeight, -16);  // 12 points at 96 dots per inch
   EXPECT_EQ(lf.lfWeight, 700);
   EXPECT_STREQ(lf.lfFaceName, "Arial");
+}
+
+// Each single-attribute setter changes only its attribute of the label's current font: first the font
+// the dialog gave it, then the label's own.
+TEST_F(SkinControlsTest, ColorLabelFontSettersChangeOneAttributeOfTheCurrentFont) {
+  LOGFONT dialog{};
+  ASSERT_NE(dlg_.m_lblValue.GetFont(), nullptr);
+  dlg_.m_lblValue.GetFont()->GetLogFont(&dialog);
+  ASSERT_STREQ(dialog.lfFaceName, "MS Sans Serif");
+  struct Step {
+    const char* what;
+    std::function<void(CColorStatic&)> set;
+    LONG height;
+    LONG weight;
+    BYTE italic;
+    LONG escapement;
+    const char* face;
+  };
+  const Step steps[] = {
+      {"bold", [](CColorStatic& l) { l.SetFontBold(TRUE); }, dialog.lfHeight, 700, 0, 0, "MS Sans Serif"},
+      {"italic", [](CColorStatic& l) { l.SetFontItalic(TRUE); }, dialog.lfHeight, 700, 1, 0, "MS Sans Serif"},
+      {"12 points", [](CColorStatic& l) { l.SetFontSize(12); }, -16, 700, 1, 0, "MS Sans Serif"},
+      {"Arial", [](CColorStatic& l) { l.SetFontName("Arial"); }, -16, 700, 1, 0, "Arial"},
+      {"90 degrees", [](CColorStatic& l) { l.SetFontAngle(90); }, -16, 700, 1, 900, "Arial"},
+      {"not bold", [](CColorStatic& l) { l.SetFontBold(FALSE); }, -16, 0, 1, 900, "Arial"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.set(dlg_.m_lblValue);
+    LOGFONT lf{};
+    dlg_.m_lblValue.GetFont()->GetLogFont(&lf);
+    EXPECT_EQ(lf.lfHeight, step.height);
+    EXPECT_EQ(lf.lfWeight, step.weight);
+    EXPECT_EQ(lf.lfItalic, step.italic);
+    EXPECT_EQ(lf.lfEscapement, step.escapement);
+    EXPECT_EQ(lf.lfOrientation, step.escapement);
+    EXPECT_STREQ(lf.lfFaceName, step.face);
+    EXPECT_EQ(lf.lfCharSet, dialog.lfCharSet);
+  }
 }
 
 // ----- CMaskEdit -----
