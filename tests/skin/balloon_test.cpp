@@ -115,6 +115,23 @@ TEST_F(BalloonTest, StandsAboveTheControlWithItsPointerOnTheCorner) {
   EXPECT_TRUE(::PtInRegion(rgn, 200, 40));       // shadow at the right
   EXPECT_FALSE(::PtInRegion(rgn, 200, 1));       // the shadow starts 3 down
   ::DeleteObject(rgn);
+
+  // The painting: the shadow, the body framed in black, the information sign at (20, 20) and the text.
+  const struct {
+    const char* what;
+    int x, y;
+    std::uint32_t pixel;  // 0x00RRGGBB
+  } points[] = {
+      {"body", 100, 50, 0xF5F5FF},        {"border", 100, 0, 0x000000},
+      {"shadow", 200, 40, 0x969696},      {"beside the sign", 20, 20, 0xF5F5FF},
+      {"the sign's dot", 35, 27, 0x1F5FC8}, {"the sign's bubble", 25, 30, 0xFFFFFF},
+  };
+  for (const auto& p : points) EXPECT_EQ(ClientPixel(dlg_.m_Balloon.m_hWnd, p.x, p.y), p.pixel) << p.what;
+  int inked = 0;
+  for (int y = 20; y < 36; ++y)
+    for (int x = 62; x < 182; ++x) inked += ClientPixel(dlg_.m_Balloon.m_hWnd, x, y) == 0x000000 ? 1 : 0;
+  EXPECT_GT(inked, 0) << "the text in black";
+  EXPECT_EQ(ClientPixel(dlg_.m_Balloon.m_hWnd, 190, 28), 0xF5F5FFu) << "nothing right of the text";
 }
 
 TEST_F(BalloonTest, LinesFollowTheTextsBreaks) {

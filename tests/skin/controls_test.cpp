@@ -422,12 +422,21 @@ TEST_F(SkinControlsTest, LeavingAPairedEditClampsItsNumberAndMovesTheSlider) {
 
   // Below the minimum (and a number beyond int's range) clamps too.
   dlg_.m_editNumber.SetRange(5, 2312, 1, 100);
-  for (const char* typed : {"-3", "99999999999999999999"}) {
+  const struct {
+    const char* typed;
+    const char* shown;
+    int position;
+  } clamps[] = {{"-3", "5", 5}, {"99999999999999999999", "2312", 2312}, {"-3", "5", 5}};
+  for (const auto& c : clamps) {
+    SCOPED_TRACE(c.typed);
     dlg_.m_editNumber.SetFocus();
-    dlg_.m_editNumber.SetWindowText(typed);
+    dlg_.m_editNumber.SetWindowText(c.typed);
+    driver_->ClearEvents();
     driver_->ClickControl(dlg_.m_hWnd, kOther);
+    EXPECT_EQ(driver_->Beeps(), 1);
+    EXPECT_EQ(driver_->Text(dlg_.m_editNumber.m_hWnd), c.shown);
+    EXPECT_EQ(dlg_.m_slider.GetPos(), c.position);
   }
-  EXPECT_EQ(driver_->Text(dlg_.m_editNumber.m_hWnd), "2312");
 }
 
 TEST_F(SkinControlsTest, SliderMovesShowTheirPositionInTheEdit) {
