@@ -61,6 +61,56 @@ class CertHelpersChinese : public CertHelpers {
   }
 };
 
+// Both copies of the twin certificate with a private key, so that a search by their name finds two.
+class CertHelpersTwinKeys : public CertHelpers {
+ protected:
+  std::string ScenarioText() const override {
+    std::string text = cert_testing::kScenario;
+    for (const std::string twin : {"friendly_name = \"Twin A\"\n", "friendly_name = \"Twin B\"\n"})
+      text.replace(text.find(twin), twin.size(), twin + "private_key = yes\n");
+    return text;
+  }
+};
+
+TEST_F(CertHelpersTwinKeys, TwoCertificatesOfOneNameAreNoAnswer) {
+  const size_t blocks = zx::memory::LiveBlocks();
+  ::testing::internal::CaptureStdout();
+  CertInfo* info = FindCertificateByName("twin", "Test Root CA", FALSE, TRUE);
+  const std::string said = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(info, nullptr);
+  FreeCertInfo(info);
+  EXPECT_NE(said.find("More than one certificate matched twin\n"), std::string::npos) << said;
+  EXPECT_EQ(zx::memory::LiveBlocks(), blocks);
+  CertHashBlock client{}, server{};
+  client.Length = 7;
+  EXPECT_FALSE(GetCertificateHashesByName("twin", nullptr, nullptr, &client, &server));
+  EXPECT_EQ(client.Length, 7u);
+  EXPECT_EQ(zx::crypto::LiveContexts(), 0u);
+}
+
+// A certificate whose expiry no date can show: the description fails and gives back the names it
+// had already copied.
+TEST_F(CertHelpers, ADescriptionThatCannotBeMadeFreesWhatItHad) {
+  HCERTSTORE store = CertOpenSystemStoreA(0, "MY");
+  ASSERT_NE(store, nullptr);
+  PCCERT_CONTEXT c = nullptr;
+  for (int i = 0; i < 4; ++i) c = CertEnumCertificatesInStore(store, c);  // bob: subject and issuer
+  ASSERT_NE(c, nullptr);
+  CERT_INFO cert = *c->pCertInfo;
+  cert.NotAfter.dwHighDateTime = 0x80000000u;
+  CERT_CONTEXT broken = *c;
+  broken.pCertInfo = &cert;
+  const size_t blocks = zx::memory::LiveBlocks();
+  EXPECT_EQ(CreateCertInfo(&broken), nullptr);
+  EXPECT_EQ(zx::memory::LiveBlocks(), blocks);
+  CertInfo* whole = CreateCertInfo(c);
+  ASSERT_NE(whole, nullptr) << "the certificate itself is described";
+  EXPECT_EQ(Or(whole->SubjectName), "bob");
+  FreeCertInfo(whole);
+  CertFreeCertificateContext(c);
+  CertCloseStore(store, 0);
+}
+
 TEST_F(CertHelpers, RecordsDescribeEveryPersonalCertificate) {
   size_t blocks = zx::memory::LiveBlocks();
   std::vector<CertInfo*> infos = Describe("MY");
