@@ -9,11 +9,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "desk.h"
 #include "win32/machine.h"
@@ -173,6 +177,43 @@ void Cleanup() {
   if (in.fd >= 0 && !in.path.empty()) fs::remove(in.path, ec);
 }
 
+// The records' paths as the signal handler needs them: fixed, ready-made texts (a handler may only
+// unlink, not build paths).
+struct RecordPaths {
+  char windows[PATH_MAX] = {};
+  char tray[PATH_MAX] = {};
+  char inbox[PATH_MAX] = {};
+};
+RecordPaths g_record_paths;
+
+extern "C" void RemoveRecordsAndEnd(int sig) {
+  for (const char* path : {g_record_paths.windows, g_record_paths.tray, g_record_paths.inbox})
+    if (path[0]) ::unlink(path);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);  // delivered when the handler returns: the process ends by the signal as it would have
+}
+
+void Copy(char (&out)[PATH_MAX], const fs::path& path) { std::snprintf(out, sizeof out, "%s", path.c_str()); }
+
+// Once a process has records, they go with it: at its normal end, and when Ctrl-C, a hang-up or a
+// termination request ends it (unless the program handles or ignores that signal itself). Records that
+// processes ended otherwise left behind are swept now, at this process's start on the machine.
+void RemoveRecordsAtTheEnd() {
+  const auto pid = static_cast<std::uint32_t>(::getpid());
+  Copy(g_record_paths.windows, WindowsDir() / (std::to_string(pid) + ".windows"));
+  Copy(g_record_paths.tray, WindowsDir() / (std::to_string(pid) + ".tray"));
+  Copy(g_record_paths.inbox, InboxPath(pid));
+  std::atexit(Cleanup);
+  struct sigaction end {};
+  end.sa_handler = RemoveRecordsAndEnd;
+  sigemptyset(&end.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction was {};
+    if (::sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_DFL) ::sigaction(sig, &end, nullptr);
+  }
+  zx::ui::machine::SweepDeadRecords();
+}
+
 void SendReply(const Packet& request, LRESULT result) {
   Packet reply{};
   reply.magic = kMagic;
@@ -309,7 +350,7 @@ void EnsureInbox() {
   }
   in.fd = fd;
   in.wake = zx::message::AddWakeSource(fd, ReadInbox);
-  std::call_once(g_cleanup_once, [] { std::atexit(Cleanup); });
+  std::call_once(g_cleanup_once, RemoveRecordsAtTheEnd);
 }
 
 void HandleRemoteSend(WPARAM wp, LPARAM) {
@@ -340,7 +381,7 @@ void RecordTopLevelWindows() {
     text += Hex(h) + "\t" + (w->Visible() ? "1" : "0") + "\t" + Escape(w->cls->name) + "\t" + Escape(w->text) + "\n";
   }
   if (!text.empty()) EnsureInbox();
-  std::call_once(g_cleanup_once, [] { std::atexit(Cleanup); });
+  std::call_once(g_cleanup_once, RemoveRecordsAtTheEnd);
   WriteAtomically(WindowsDir() / (std::to_string(::getpid()) + ".windows"), text);
 }
 
@@ -349,7 +390,7 @@ void RecordTray() {
   for (const TrayIcon& t : TrayIcons())
     text += Hex(t.hwnd) + "\t" + std::to_string(t.id) + "\t" + std::to_string(t.callback) + "\t" +
             std::to_string(zx::gdi::IconResourceId(t.icon)) + "\t" + Escape(t.tip) + "\n";
-  std::call_once(g_cleanup_once, [] { std::atexit(Cleanup); });
+  std::call_once(g_cleanup_once, RemoveRecordsAtTheEnd);
   WriteAtomically(WindowsDir() / (std::to_string(::getpid()) + ".tray"), text);
 }
 
@@ -384,6 +425,25 @@ void ForEachRecordFile(const char* suffix, F f) {
 }
 
 }  // namespace
+
+void SweepDeadRecords() {
+  for (const auto& [dir, suffixes] : {std::pair{WindowsDir(), std::vector<std::string>{".windows", ".tray"}},
+                                      std::pair{InboxDir(), std::vector<std::string>{".sock"}}}) {
+    std::error_code ec;
+    std::vector<fs::path> dead;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+      const std::string name = entry.path().filename().string();
+      for (const std::string& suffix : suffixes) {
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+        const std::string digits = name.substr(0, name.size() - suffix.size());
+        if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const unsigned long long pid = std::stoull(digits);
+        if (pid <= 0xFFFFFFFFull && !Alive(static_cast<std::uint32_t>(pid))) dead.push_back(entry.path());
+      }
+    }
+    for (const fs::path& file : dead) fs::remove(file, ec);
+  }
+}
 
 std::vector<WindowRecord> Windows() {
   std::vector<WindowRecord> out;

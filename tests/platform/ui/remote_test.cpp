@@ -1,5 +1,6 @@
 // Windows of another process: found by title, reached through its inbox, its tray icon readable.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "win32/kernel.h"
 #include "win32/machine.h"
@@ -39,13 +41,25 @@ class RemoteTest : public ::testing::Test {
     fs::create_directories(root_);
     zx::machine::UseRoot(root_);
     ::setenv(zx::machine::kRootVariable, root_.c_str(), 1);
+    child_ = StartHelper();
+    ASSERT_GT(child_, 0);
+  }
+  // The helper with its window and icon, once it is ready (0 when it did not start).
+  pid_t StartHelper() {
+    fs::remove(root_ / "helper.ready");
     std::string exe = HelperPath().string();
     std::string title = "Configuration Utility - Zx3100";
     char* args[] = {exe.data(), title.data(), nullptr};
-    ASSERT_EQ(posix_spawn(&child_, exe.c_str(), nullptr, nullptr, args, environ), 0);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, args, environ) != 0) return 0;
     for (int i = 0; i < 1000 && !fs::exists(root_ / "helper.ready"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(root_ / "helper.ready"));
+    return fs::exists(root_ / "helper.ready") ? pid : 0;
+  }
+  // The record files and inbox of a process.
+  std::vector<fs::path> RecordsOf(pid_t pid) const {
+    const std::string p = std::to_string(pid);
+    return {root_ / "windows" / (p + ".windows"), root_ / "windows" / (p + ".tray"), root_ / "inbox" / (p + ".sock")};
   }
   void TearDown() override {
     if (child_ > 0 && ::waitpid(child_, nullptr, WNOHANG) == 0) {
@@ -99,6 +113,42 @@ TEST_F(RemoteTest, PostsAndThePowerBroadcastArriveButPointersDoNot) {
   EXPECT_TRUE(PostMessageA(other, WM_CLOSE, 0, 0));
   EXPECT_EQ(WaitChild(), 7);
   EXPECT_EQ(Read(root_ / "helper.log"), "power 18\nclose\n");
+}
+
+// A process ended by a signal takes its records with it; what a process killed outright left is swept
+// by the next program's start and by a reader's sweep (zxsim show).
+TEST_F(RemoteTest, RecordsGoWithTheirProcess) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    const pid_t pid = child_ > 0 ? child_ : StartHelper();
+    ASSERT_GT(pid, 0);
+    for (const fs::path& file : RecordsOf(pid)) EXPECT_TRUE(fs::exists(file)) << file;
+    ::kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    child_ = 0;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "ended by the signal, as before";
+    for (const fs::path& file : RecordsOf(pid)) EXPECT_FALSE(fs::exists(file)) << file;
+  }
+  // Records of a process that is gone (a reaped child's pid), beside a file of another name.
+  pid_t gone = 0;
+  char* no_args[] = {const_cast<char*>("/bin/true"), nullptr};
+  ASSERT_EQ(posix_spawn(&gone, "/bin/true", nullptr, nullptr, no_args, environ), 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  auto plant = [&] {
+    for (const fs::path& file : RecordsOf(gone)) std::ofstream(file) << "0001\t1\tStale\tStale\n";
+    std::ofstream(root_ / "windows" / "notes.windows") << "kept\n";
+  };
+  plant();
+  child_ = StartHelper();
+  ASSERT_GT(child_, 0);
+  for (const fs::path& file : RecordsOf(gone)) EXPECT_FALSE(fs::exists(file)) << "swept at a start: " << file;
+  for (const fs::path& file : RecordsOf(child_)) EXPECT_TRUE(fs::exists(file)) << file;
+  plant();
+  zx::ui::machine::SweepDeadRecords();
+  for (const fs::path& file : RecordsOf(gone)) EXPECT_FALSE(fs::exists(file)) << "swept by a reader: " << file;
+  for (const fs::path& file : RecordsOf(child_)) EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_TRUE(fs::exists(root_ / "windows" / "notes.windows"));
 }
 
 }  // namespace

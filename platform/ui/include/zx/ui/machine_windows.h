@@ -2,7 +2,7 @@
 //
 // Every process that has top-level windows records them in <root>/windows/<pid>.windows and its
 // notification-area icons in <root>/windows/<pid>.tray (text, one record a line, rewritten whole on each
-// change; removed when the process ends, and ignored once their process is gone):
+// change; removed when the process ends, by a signal too, and ignored once their process is gone):
 //   <pid>.windows   hwnd(hex) TAB visible(0/1) TAB class TAB title
 //   <pid>.tray      hwnd(hex) TAB id TAB callback message TAB icon resource id TAB tip
 // (the icon resource id is the number of the module's icon that LoadIconA gave; 0 for other icons).
@@ -44,6 +44,9 @@ struct TrayRecord {
 // The records of every live process of the machine (this one included).
 std::vector<WindowRecord> Windows();
 std::vector<TrayRecord> TrayIcons();
+// Removes the records and inboxes that processes no longer running left (a process killed outright
+// cannot remove its own). A process's first record sweeps them too.
+void SweepDeadRecords();
 
 // Posts WM_POWERBROADCAST(event) to every top-level window of every process of the machine, as the
 // system does when the machine suspends or resumes. Returns how many windows it reached.
