@@ -32,16 +32,18 @@ namespace {
 constexpr const char* kUsage =
     "usage: zxsim <command> [arguments]\n"
     "  root                                 print the machine's folder (ZX_MACHINE or the default)\n"
-    "  init [DIR] [--scenario FILE] [--os NAME] [--user admin|user]\n"
-    "                                       create a fresh machine (default scenario: the built-in one)\n"
+    "  init [DIR] [--scenario FILE] [--os NAME] [--user admin|user] [--force]\n"
+    "                                       create a fresh machine (default scenario: the built-in one);\n"
+    "                                       --force replaces a machine that is there\n"
     "  install BINDIR                       copy BINDIR/*.exe and BINDIR/res into the program folder\n"
-    "  run IMAGE [ARGS...]                  run an installed program on the machine\n"
+    "  run IMAGE [ARGS...]                  run an installed program on the machine (.exe may be left off)\n"
     "  show                                 print the machine's state\n"
     "  reg export KEY [FILE]                write a registry key as REGEDIT4 text (stdout without FILE)\n"
     "  reg import FILE                      apply a REGEDIT4 file\n"
     "  unplug|replug|disable|enable|restart ADAPTER\n"
     "                                       change an adapter's device (scenario id or instance id)\n"
-    "  os NAME | admin yes|no               change the Windows version or the user's rights\n"
+    "  os [NAME] | admin yes|no             change the Windows version (without NAME: list them) or the\n"
+    "                                       user's rights\n"
     "  wzc start|stop|absent|present|show   the Zero Configuration service\n"
     "  cert list [MY|ROOT]                  print the certificates of the stores\n"
     "  cert add MY|ROOT FILE [--friendly-name TEXT] [--private-key]\n"
@@ -63,9 +65,31 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
+// The Windows versions a machine can run, as "95, 98, ...".
+std::string OsNames() {
+  size_t count = 0;
+  const zx::machine::OsProfile* profiles = zx::machine::OsProfiles(&count);
+  std::string names;
+  for (size_t i = 0; i < count; ++i) names += (i ? ", " : "") + std::string(profiles[i].name);
+  return names;
+}
+
+// A machine is a folder: a file where one should be is refused alike by every command.
+void RequireFolder(const std::filesystem::path& root) {
+  std::error_code ec;
+  if (std::filesystem::exists(root, ec) && !std::filesystem::is_directory(root, ec))
+    throw std::runtime_error(root.string() + " is a file, not a machine folder (ZX_MACHINE or init DIR names the folder)");
+}
+
+bool HasMachine(const std::filesystem::path& root) {
+  std::error_code ec;
+  return std::filesystem::exists(root / zx::machine::kSettingsFile, ec);
+}
+
 int Init(const std::vector<std::string>& args) {
   std::optional<std::string> dir, scenario_file;
   zx::sim::InitOptions options;
+  bool force = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> std::string {
@@ -76,6 +100,8 @@ int Init(const std::vector<std::string>& args) {
       scenario_file = value();
     } else if (a == "--os") {
       options.os = value();
+    } else if (a == "--force") {
+      force = true;
     } else if (a == "--user") {
       std::string u = value();
       if (u != "admin" && u != "user") Usage("--user is admin or user");
@@ -89,6 +115,10 @@ int Init(const std::vector<std::string>& args) {
     }
   }
   std::filesystem::path root = dir ? std::filesystem::path(*dir) : zx::machine::Root();
+  RequireFolder(root);
+  if (HasMachine(root) && !force)
+    throw std::runtime_error("a machine is in " + root.string() +
+                             " already; init would wipe its programs and settings (zxsim init --force replaces it)");
   std::string text = scenario_file ? ReadAll(*scenario_file) : zx::sim::kDefaultScenarioText;
   std::string name = scenario_file ? std::filesystem::path(*scenario_file).filename().string() : "default.ini";
   zx::sim::InitMachine(root, text, name, options);
@@ -111,8 +141,15 @@ int Run(const std::vector<std::string>& args) {
   const std::string& image = args[0];
   if (image.find_first_of("\\/") != std::string::npos || image == "." || image == "..")
     Usage("run takes the image name of an installed program, not a path");
-  auto host = zx::paths::ToHost(zx::paths::Join(zx::paths::ProgramFolder(), image));
-  if (!host || ::access(host->c_str(), X_OK) != 0)
+  auto installed = [](const std::string& name) -> std::optional<std::filesystem::path> {
+    auto host = zx::paths::ToHost(zx::paths::Join(zx::paths::ProgramFolder(), name));
+    if (!host || ::access(host->c_str(), X_OK) != 0) return std::nullopt;
+    return host;
+  };
+  // As the Windows command line does, a name without an extension is the program of that name.
+  auto host = installed(image);
+  if (!host && image.find('.') == std::string::npos) host = installed(image + ".exe");
+  if (!host)
     throw std::runtime_error(image + " is not installed in " + zx::paths::ProgramFolder() + " (zxsim install BINDIR)");
   std::string root = std::filesystem::absolute(zx::machine::Root()).string();
   ::setenv(zx::machine::kRootVariable, root.c_str(), 1);
@@ -153,7 +190,11 @@ int Reg(const std::vector<std::string>& args) {
 std::string InstanceOf(const std::string& name) {
   if (auto d = zx::devices::FindByAdapter(name)) return d->instance_id;
   if (auto d = zx::devices::Find(name)) return d->instance_id;
-  throw std::runtime_error("no adapter or device '" + name + "' on this machine");
+  std::string adapters;
+  for (const auto& d : zx::devices::Load())
+    if (!d.adapter.empty()) adapters += (adapters.empty() ? "" : ", ") + d.adapter;
+  throw std::runtime_error("no adapter or device '" + name + "' on this machine (adapters: " +
+                           (adapters.empty() ? "none" : adapters) + "; or a device's instance id, see zxsim show)");
 }
 
 int Device(const std::string& op, const std::vector<std::string>& args) {
@@ -169,13 +210,17 @@ int Device(const std::string& op, const std::vector<std::string>& args) {
 }
 
 int Setting(const std::string& op, const std::vector<std::string>& args) {
+  if (op == "os" && args.empty()) {
+    std::cout << "os = " << zx::machine::CurrentOs().name << "; one of: " << OsNames() << "\n";
+    return 0;
+  }
   if (args.size() != 1) Usage(op + " takes one value");
   std::filesystem::path file = zx::machine::Root() / zx::machine::kSettingsFile;
   if (!std::filesystem::exists(file)) throw std::runtime_error("no machine in " + zx::machine::Root().string() + " (zxsim init)");
   auto settings = zx::machine::Settings::Load(file);
   if (op == "os") {
     const auto* p = zx::machine::FindOsProfile(args[0]);
-    if (!p) Usage("'" + args[0] + "' is not a Windows version (95, 98, 98se, me, nt4, 2000, xp, 2003, vista, unknown)");
+    if (!p) Usage("'" + args[0] + "' is not a Windows version (" + OsNames() + ")");
     settings.Set("os", p->name);
   } else {
     if (args[0] != "yes" && args[0] != "no") Usage("admin is yes or no");
@@ -230,17 +275,21 @@ int Dispatch(const std::vector<std::string>& words) {
   if (cmd == "init") return Init(args);
   if (cmd == "check") {
     if (args.size() != 1) Usage("check takes one scenario file");
+    std::error_code ec;
+    if (!std::filesystem::exists(args[0], ec)) throw std::runtime_error(args[0] + ": no such file");
     zx::scenario::Load(args[0]);
     std::cout << args[0] << ": fine\n";
     return 0;
   }
   // Every other command works on an existing machine.
-  if (!std::filesystem::exists(zx::machine::Root() / zx::machine::kSettingsFile))
+  RequireFolder(zx::machine::Root());
+  if (!HasMachine(zx::machine::Root()))
     throw std::runtime_error("no machine in " + zx::machine::Root().string() + " (zxsim init)");
   if (cmd == "install") return Install(args);
   if (cmd == "run") return Run(args);
   if (cmd == "show") {
     if (!args.empty()) Usage("show takes no arguments");
+    zx::ui::machine::SweepDeadRecords();  // what programs killed outright left behind
     std::cout << zx::sim::Describe() << sim::adapter::DescribeMachine() << DescribeTray();
     return 0;
   }

@@ -91,7 +91,9 @@ TEST_F(ZxsimTest, DeviceCommandsCountDriverStarts) {
   EXPECT_EQ(Zxsim("replug card").out, "card: running, started 3 time(s)\n");
   Result missing = Zxsim("disable nothing");
   EXPECT_EQ(missing.code, 1);
-  EXPECT_EQ(missing.out, "zxsim: no adapter or device 'nothing' on this machine\n");
+  EXPECT_EQ(missing.out,
+            "zxsim: no adapter or device 'nothing' on this machine (adapters: card; or a device's instance id, see "
+            "zxsim show)\n");
   EXPECT_EQ(Zxsim("admin no").code, 0);
   EXPECT_NE(Zxsim("show").out.find("user: user (not an administrator)"), std::string::npos);
 }
@@ -168,6 +170,54 @@ TEST_F(ZxsimTest, BadUseIsRefusedClearly) {
   EXPECT_EQ(Zxsim("run ../../bin/sh").code, 2);
   EXPECT_EQ(Zxsim("reg export").code, 2);
   EXPECT_EQ(Zxsim("reg export 'HKEY_LOCAL_MACHINE\\NoSuchKey'").code, 1);
+}
+
+// What a new user types, on a machine with one card and an installed program: each command's exit
+// code and the first line it prints.
+TEST_F(ZxsimTest, WhatANewUserTypes) {
+  ASSERT_EQ(Zxsim("init").code, 0);
+  Write(dir_ / "bin" / "Probe.exe", "#!/bin/sh\necho \"probe $*\"\n", true);
+  ASSERT_EQ(Zxsim("install '" + (dir_ / "bin").string() + "'").code, 0);
+  Write(machine_ / "drive_c" / "marker", "kept");
+  const std::string missing = (dir_ / "missing.ini").string();
+  struct Case {
+    std::string args;
+    int code;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"run Probe one", 0, "probe one"},
+      {"run probe.exe two", 0, "probe two"},
+      {"run Probe.bat", 1, "zxsim: Probe.bat is not installed in C:\\Program Files\\Marvono\\TAVELIX (zxsim install BINDIR)"},
+      {"unplug foo", 1,
+       "zxsim: no adapter or device 'foo' on this machine (adapters: card; or a device's instance id, see zxsim show)"},
+      {"os", 0, "os = xp; one of: unknown, 95, 98, 98se, me, nt4, 2000, xp, 2003, vista"},
+      {"check '" + missing + "'", 1, "zxsim: " + missing + ": no such file"},
+      {"init", 1,
+       "zxsim: a machine is in " + machine_.string() +
+           " already; init would wipe its programs and settings (zxsim init --force replaces it)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = Zxsim(c.args);
+    EXPECT_EQ(r.code, c.code) << r.out;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.line);
+  }
+  EXPECT_TRUE(std::filesystem::exists(machine_ / "drive_c" / "marker")) << "the refused init kept the machine";
+  const Result forced = Zxsim("init --force");
+  EXPECT_EQ(forced.code, 0) << forced.out;
+  EXPECT_FALSE(std::filesystem::exists(machine_ / "drive_c" / "marker"));
+
+  // ZX_MACHINE naming a file: every command says so alike.
+  machine_ = dir_ / "a-file";
+  Write(machine_, "not a machine");
+  for (const char* args : {"show", "init", "os xp"}) {
+    SCOPED_TRACE(args);
+    const Result r = Zxsim(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "zxsim: " + machine_.string() +
+                         " is a file, not a machine folder (ZX_MACHINE or init DIR names the folder)\n");
+  }
 }
 
 }  // namespace
