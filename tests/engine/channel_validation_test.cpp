@@ -37,7 +37,8 @@ std::vector<int> Concat(std::vector<int> a, const std::vector<int>& b) {
 
 const std::vector<int> k5GHz = {36, 40, 44, 48, 52, 56, 60, 64, 149, 153, 157, 161};
 
-TEST(ChannelFrequencyTable, HoldsEveryChannelOnceInOrderWithItsCentreFrequency) {
+// Holds every channel once in order with its centre frequency.
+TEST(ChannelFrequencyTable, EveryChannelOnceInOrder) {
   std::vector<int> expected = Concat(Range(1, 14), {34,  36,  38,  40,  42,  44,  46,  48,  52,  56,  60,  64, 100, 104,
                                                     108, 112, 116, 120, 124, 128, 132, 136, 140, 149, 153, 157, 161});
   ASSERT_EQ(expected.size(), static_cast<size_t>(CHANNEL_FREQUENCY_COUNT));
@@ -182,7 +183,8 @@ TEST_F(ValidateChannelTest, CorrectsChannelsOutsideTheRegionOrMode) {
   }
 }
 
-TEST_F(ValidateChannelTest, MissingWirelessModeKeepsTheModeAndAFailedRegionQueryKeepsTheRegion) {
+// Missing wireless mode keeps the mode and a failed region query keeps the region.
+TEST_F(ValidateChannelTest, MissingModeOrRegionIsKept) {
   DeleteValues({"WirelessMode"});
   SetTexts({{"Channel", "6"}});
   SetRegion(0);
@@ -213,7 +215,8 @@ TEST_F(ValidateChannelTest, WithoutTheDriverKeyNothingChanges) {
   EXPECT_TRUE(Requests().empty());
 }
 
-TEST_F(ValidateChannelTest, WithoutADefaultSubkeyTheActiveChannelIsStillCorrected) {
+// Without a default subkey the active channel is still corrected.
+TEST_F(ValidateChannelTest, NoDefaultSubkeyStillCorrects) {
   zx::registry::Batch().DeleteKey("HKEY_LOCAL_MACHINE\\" + kDefaultKey).Commit();
   SetRegion(5);
   SetTexts({{"Channel", "6"}});
@@ -222,7 +225,8 @@ TEST_F(ValidateChannelTest, WithoutADefaultSubkeyTheActiveChannelIsStillCorrecte
   EXPECT_FALSE(ReadValue(kDefaultKey, "Channel"));
 }
 
-TEST_F(ValidateChannelTest, LastProfileValuesAreReadAndMissingOnesKeepTheirTexts) {
+// Last profile values are read and missing ones keep their texts.
+TEST_F(ValidateChannelTest, LastProfileValuesAreRead) {
   LastProfile = LastProfileBssid = LastProfileSsid = LastProfileNetworkType = "before";
   SetTexts({{"LastProfile", "home"}, {"LastProfileSSID", "street-free"}, {"LastProfileBSSID", std::string(128, 'b')}});
   DeleteValues({"LastProfileNetworkType"});

@@ -109,7 +109,8 @@ TEST_F(CommandQueueTest, RecordGoesOutInTheDriversOrderAndAssociatesLast) {
   EXPECT_EQ(LeakedBlocks(), 0u) << "the record and its keys are freed once sent";
 }
 
-TEST_F(CommandQueueTest, AdHocRecordDisassociatesFirstAndPutsItsFrequencyInTheDriversConfiguration) {
+// Ad hoc record disassociates first and puts its frequency in the driver's configuration.
+TEST_F(CommandQueueTest, AdHocSetsItsFrequency) {
   NDIS_802_11_CONFIGURATION current{32, 100, 5, 2412000, {16, 0, 0, 0}};
   driver_.answers[OID_802_11_CONFIGURATION] =
       Bytes(reinterpret_cast<BYTE*>(&current), reinterpret_cast<BYTE*>(&current) + 32);
@@ -143,7 +144,8 @@ TEST_F(CommandQueueTest, AdHocRecordDisassociatesFirstAndPutsItsFrequencyInTheDr
   EXPECT_EQ(WordAt(sent, 12), 2437000u);
 }
 
-TEST_F(CommandQueueTest, WepKeysGoOutForSharedAuthenticationOrWepEncryptionOutsideTheWpaKeyModes) {
+// WEP keys go out for shared authentication or WEP encryption outside the WPA key modes.
+TEST_F(CommandQueueTest, WepKeysOutsideWpaModes) {
   struct Case {
     ULONG mode, encryption;
     bool keys;

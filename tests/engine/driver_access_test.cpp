@@ -55,7 +55,8 @@ TEST_F(DriverAccess, SetSendsTheSetFormWithTheDataInTheOutputBuffer) {
   EXPECT_TRUE(SetRetryQueue.empty());
 }
 
-TEST_F(DriverAccess, RefusedSetIsRepeatedEvery500msUpToThreeAttemptsAndLeavesNothingBehind) {
+// Refused set is repeated every 500 ms up to three attempts and leaves nothing behind.
+TEST_F(DriverAccess, RefusedSetRepeatsThreeTimes) {
   struct Case {
     int refusals;
     std::vector<DWORD> attempts;
@@ -106,7 +107,8 @@ TEST_F(DriverAccess, SetWithoutDataIsRepeatedWithoutData) {
   EXPECT_TRUE(SetRetryQueue.empty());
 }
 
-TEST_F(DriverAccess, DeviceThatCannotBeOpenedIsNotRepeatedAndDropsWaitingRepeats) {
+// Device that cannot be opened is not repeated and drops waiting repeats.
+TEST_F(DriverAccess, UnopenableDeviceIsNotRepeated) {
   driver_.present = false;
   LONG percent = 25;
   DWORD returned = 0;

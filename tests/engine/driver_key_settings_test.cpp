@@ -217,7 +217,8 @@ TEST_F(DriverKeySettingsTest, WirelessModeAndTransRateChooseTheRates) {
   }
 }
 
-TEST_F(DriverKeySettingsTest, WithoutRadioParametersNothingOfTheRadioIsReadOrSent) {
+// Without radio parameters nothing of the radio is read or sent.
+TEST_F(DriverKeySettingsTest, NoRadioParametersNoRadioWork) {
   SetTexts({{"WirelessMode", "1"}, {"TransRate", "3"}, {"TXBurst", "1"}});
   PhyMode = 3;
   Record r = Build(FALSE);
@@ -368,7 +369,8 @@ TEST_F(DriverKeySettingsTest, Ieee8021xSettingsOnlyWhenTheSupplicantIsReady) {
   EXPECT_STREQ(notReady->ServerName, "");
 }
 
-TEST_F(DriverKeySettingsTest, OversizedValuesAreRefusedRatherThanCopiedPastTheirFields) {
+// Oversized values are refused rather than copied past their fields.
+TEST_F(DriverKeySettingsTest, OversizedValuesAreRefused) {
   frame_.m_bSupplicantReady = TRUE;
   const std::string ssid32(32, 's');
   SetTexts({{"SSID", ssid32}, {"AuthenType", "3"}, {"UseClientCert", "1"}, {"UseServerCert", "1"},
@@ -497,7 +499,8 @@ TEST_F(DriverKeySettingsTest, TransmitPowerAndPowerModesReachTheDriver) {
   EXPECT_EQ(requests, SettingsSets({"S OID_802_11_POWER_MODE", "S OID_802_11_SSID"}));
 }
 
-TEST_F(DriverKeySettingsTest, TypedWepKeysReachTheDriverAndKeysThatAreNoKeyAreRemoved) {
+// Typed WEP keys reach the driver and keys that are no key are removed.
+TEST_F(DriverKeySettingsTest, TypedWepKeysReachTheDriver) {
   // The cafe's key 1 of five bytes; key 2 is one digit short, keys 3 and 4 are empty or missing.
   SetTexts({{"SSID", "cafe"}, {"Encryption", "0"}, {"WEPKeyUse", "1"}, {"WEPKey1", "0A1B2C3D4E"},
             {"WEPKey2", "0A1B2C3D4"}, {"WEPKey3", ""}});

@@ -214,7 +214,8 @@ TEST_F(EngineOnSimulatedAdapter, TwoSticksOnXpAreCollectedInDeviceOrder) {
   EXPECT_TRUE(Supports11a);
 }
 
-TEST_F(EngineOnSimulatedAdapter, RefusedSetIsRepeatedUpToThreeAttempts500msApart) {
+// Refused set is repeated up to three attempts, 500 ms apart.
+TEST_F(EngineOnSimulatedAdapter, RefusedSetRepeatsThreeTimes) {
   Init(zx::sim::kDefaultScenarioText, "default.ini");
   OpenFirstAdapter();
   struct Case {

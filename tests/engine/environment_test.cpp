@@ -158,7 +158,8 @@ TEST_F(Environment, NtFindsEveryUsableAdapterAndOpensTheFirstOrTheChosenOne) {
   EXPECT_FALSE(OpenAdapter(&frame_, TRUE));
 }
 
-TEST_F(Environment, On98SeAndMeTheFirstAdapterWhoseDeviceOpensWinsAndOlderSystemsFindNone) {
+// On 98 SE and ME the first adapter whose device opens wins and older systems find none.
+TEST_F(Environment, On98SeAndMeFirstOpenableAdapterWins) {
   for (const char* os : {"98se", "me"}) {
     SCOPED_TRACE(os);
     frame_.m_bAdapterOpen = FALSE;

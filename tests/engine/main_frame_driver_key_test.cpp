@@ -103,7 +103,8 @@ TEST_F(DriverKeyFrameTest, WpaWith8021xConnectsWithTheUsersPasswordOnly) {
   }
 }
 
-TEST_F(DriverKeyFrameTest, TheSupplicantHoldsTwoContextsWhileTavelixRunsAndNoneAfterItEnds) {
+// The supplicant holds two contexts while TAVELIX runs and none after it ends.
+TEST_F(DriverKeyFrameTest, SupplicantContexts) {
   MakeMachine(DriverKeyScenario(CorpPeap("s3cret")));
   ASSERT_EQ(zx::supplicant::LiveContexts(), 0u);
   StartProgram();

@@ -61,7 +61,8 @@ TEST_F(MainFrameTest, StartAddsTheIconThenTheFirstTickShowsTheLink) {
 
 // ----- the scan and the queue -----
 
-TEST_F(MainFrameTest, TheStartScanHoldsTheDriverKeySettingsUntilTheListIsFetched) {
+// The start scan holds the driver key settings until the list is fetched.
+TEST_F(MainFrameTest, StartScanHoldsTheSettings) {
   MakeMachine(StreetScenario() + "TXBurst = 1\nTurboRate = 1\nBGProtection = 1\nShortSlot = 1\n");
   const size_t from = LogSize();
   StartProgram();
@@ -100,7 +101,8 @@ TEST_F(MainFrameTest, TheStartScanHoldsTheDriverKeySettingsUntilTheListIsFetched
   EXPECT_EQ(held.AdhocOfdm, 1u);
 }
 
-TEST_F(MainFrameTest, ARefusedSetIsRepeatedAt500And1000MsAndLeavesNothingBehind) {
+// A refused set is repeated at 500 and 1000 ms and leaves nothing behind.
+TEST_F(MainFrameTest, RefusedSetIsRepeated) {
   MakeMachine(StreetScenario());
   world::FailNext(World(), "card", OID_PRIV_PHY_SETTINGS, FaultRule::kSet, 3);
   const size_t from = LogSize();
@@ -178,7 +180,7 @@ TEST_F(MainFrameTest, IconAndTipFollowTheSignalTheLinkAndTheAdapter) {
 
 // While disconnected, a scan goes out when the counter reads 30, 60... (never at 0); with the radio off
 // or the adapter handed to Zero Configuration, nothing is asked and the counter stands still.
-TEST_F(MainFrameTest, RescansWhileDisconnectedOnlyWithTheRadioOnAndTheAdapterOurs) {
+TEST_F(MainFrameTest, RescansWhileDisconnected) {
   enum class Hold { kNothing, kRadioOff, kZeroConfig };
   for (Hold hold : {Hold::kNothing, Hold::kRadioOff, Hold::kZeroConfig}) {
     SCOPED_TRACE(static_cast<int>(hold));
@@ -271,7 +273,8 @@ TEST_F(MainFrameTest, NoAdapterAtStartThenPluggedInAndFoundByThePoll) {
 
 // ----- resume from suspend -----
 
-TEST_F(MainFrameTest, TheLastSettingsGoOutAgainAfterAResumeAsEachFamilyReportsIt) {
+// The last settings go out again after a resume as each family reports it.
+TEST_F(MainFrameTest, SettingsGoOutAfterResume) {
   struct Case {
     const char* os;
     bool admin;

@@ -84,7 +84,8 @@ class PskAcceptanceTest : public EngineMachine {
   }
 };
 
-TEST_F(PskAcceptanceTest, AccessPointsAcceptTheEnginesKeyAndRefuseOneOfAnotherSsid) {
+// Access points accept the engine's key and refuse one of another SSID.
+TEST_F(PskAcceptanceTest, EnginesKeyIsAccepted) {
   for (size_t i = 0; i < std::size(kNetworks); ++i) {
     const Network& n = kNetworks[i];
     SCOPED_TRACE(n.what);

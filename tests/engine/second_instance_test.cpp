@@ -39,7 +39,8 @@ class SecondInstanceTest : public MainFrameTest {
   pid_t first_ = 0;
 };
 
-TEST_F(SecondInstanceTest, ShowsAlreadyRunningAndEndsWhileAnotherProcessHoldsTheMutex) {
+// Shows already running and ends while another process holds the mutex.
+TEST_F(SecondInstanceTest, ShowsAlreadyRunning) {
   MakeMachine(StreetScenario());
   ::setenv(zx::machine::kRootVariable, root_.c_str(), 1);
   std::string exe = TAVELIX_EXE;

@@ -186,7 +186,8 @@ class SupplicantGlue : public EngineMachine {
   size_t log_lines_at_start_ = 0;
 };
 
-TEST_F(SupplicantGlue, OpeningKeepsTheCardAmongTheListedAdaptersAndReleasesEverythingElse) {
+// Opening keeps the card among the listed adapters and releases everything else.
+TEST_F(SupplicantGlue, OpeningKeepsOnlyTheCard) {
   ASSERT_TRUE(OpenSupplicantContext());
   const std::vector<std::string> names = CallNames();
   const std::vector<std::string> releases = CallsOf("AcContextRelease");
@@ -235,7 +236,8 @@ class UnavailableSupplicant : public SupplicantGlue {
   std::string ScenarioText() const override { return GlueScenario("available = no"); }
 };
 
-TEST_F(UnavailableSupplicant, LeavesSupplicantReadyFalseAndAppliesMakeOnlyTheStop) {
+// Leaves SupplicantReady false and Apply makes only the stop.
+TEST_F(UnavailableSupplicant, AppliesOnlyTheStop) {
   SupplicantReady = OpenSupplicantContext();
   EXPECT_FALSE(SupplicantReady);
   EXPECT_EQ(SupplicantGlobalContext, nullptr);

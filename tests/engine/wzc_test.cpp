@@ -111,7 +111,8 @@ class ZeroConfigHandOver : public EngineMachine {
   size_t service_log_start_ = 0;
 };
 
-TEST_F(ZeroConfigHandOver, ModeFollowsTheWindowsVersionTheServiceAndTheAdaptersFlag) {
+// Mode follows the Windows version, the service and the adapter's flag.
+TEST_F(ZeroConfigHandOver, ModeFollowsVersionServiceAndFlag) {
   struct Case {
     const char* what;
     Machine machine;
@@ -139,7 +140,8 @@ TEST_F(ZeroConfigHandOver, ModeFollowsTheWindowsVersionTheServiceAndTheAdaptersF
   }
 }
 
-TEST_F(ZeroConfigHandOver, StopWzcStopsARunningServiceAndLeavesAStoppedOneAlone) {
+// StopWzc stops a running service and leaves a stopped one alone.
+TEST_F(ZeroConfigHandOver, StopWzcStopsOnlyARunningService) {
   Remake({});
   StopWzc();
   EXPECT_EQ(ServiceState(), SERVICE_STOPPED);
@@ -205,7 +207,8 @@ TEST_F(ZeroConfigHandOver, UseZeroConfigWritesNothingWhenTheFlagIsAlreadySet) {
   }
 }
 
-TEST_F(ZeroConfigHandOver, UseOwnUtilityStopsTheServiceKeepsTheFlagAndAppliesTheDriverKey) {
+// Use own utility stops the service keeps the flag and applies the driver key.
+TEST_F(ZeroConfigHandOver, UseOwnUtility) {
   Remake({});
   ASSERT_EQ(GetWzcMode(), WZC_MODE_MANAGED);
   UseOwnUtility();

@@ -38,7 +38,8 @@ TEST_F(RegionPickMachine, EachWindowsVersionHasItsFamilyAndClassKey) {
   }
 }
 
-TEST_F(RegionPickMachine, InstancesMatchByTheIdsPrefixInAnyCaseUpToTheLastIndex) {
+// Instances match by the id's prefix in any case up to the last index.
+TEST_F(RegionPickMachine, InstancesMatchByIdPrefix) {
   MakeMachine(kXpTwoAdapters);
   CNetCardLocator locator;
   EXPECT_EQ(locator.FindAdapterIndex(0), 1);
@@ -51,7 +52,8 @@ TEST_F(RegionPickMachine, InstancesMatchByTheIdsPrefixInAnyCaseUpToTheLastIndex)
   EXPECT_EQ(locator.FindAdapterIndex(0), 2) << "an instance without an id is skipped";
 }
 
-TEST_F(RegionPickMachine, TheRegistryWrapperTurnsWorkOnAKeyItCouldNotOpenIntoNothing) {
+// The registry wrapper turns work on a key it could not open into nothing.
+TEST_F(RegionPickMachine, RegistryWrapperOnUnopenedKey) {
   MakeMachine(kXpOneCard);
   const std::string card = Instance(kNtClass, 1);
   CRegistryKey missing;

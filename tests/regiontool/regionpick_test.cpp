@@ -51,7 +51,8 @@ class RegionPickXp : public RegionPickMachine {
   }
 };
 
-TEST_F(RegionPickXp, TheDialogIsTheTemplatesWithItsCountriesAndTheInitialSelection) {
+// The dialog is the template's, with its countries and the initial selection.
+TEST_F(RegionPickXp, DialogAndCountries) {
   StartProgram();
   HWND dlg = Dialog();
   ASSERT_NE(dlg, nullptr);
@@ -201,7 +202,8 @@ TEST_F(RegionPickXp, EnterClosesWithoutChangingAnything) {
   EXPECT_FALSE(utility.Ended());
 }
 
-TEST_F(RegionPickMachine, OnXpTheUtilityIsClosedAndEveryAdapterRestartedTwoSecondsApart) {
+// On XP the utility is closed and every adapter restarted two seconds apart.
+TEST_F(RegionPickMachine, XpApplySequence) {
   MakeMachine(kXpTwoAdapters);
   // A third instance of the card's kind at the last index, its id in lower case with a suffix.
   const std::string last = Instance(kNtClass, 9999);
@@ -326,7 +328,8 @@ TEST_F(RegionPickMachine, On98SeTheUtilityIsTerminatedAndARebootIsAskedFor) {
   EXPECT_EQ(zx::devices::FindByAdapter("card")->start_count, starts) << "no device is restarted on 98/ME";
 }
 
-TEST_F(RegionPickMachine, AUserWhoIsNoAdministratorChangesNothingAndTheProgramEnds) {
+// A user who is no administrator changes nothing and the program ends.
+TEST_F(RegionPickMachine, NonAdministratorChangesNothing) {
   MakeMachine(kXpTwoAdapters, zx::sim::InitOptions{std::nullopt, false});
   const std::string registry_before = ReadFile(root_ / "registry.reg");
   const std::uint32_t starts = zx::devices::FindByAdapter("card")->start_count;

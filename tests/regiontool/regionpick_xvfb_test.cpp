@@ -167,7 +167,8 @@ class RegionPickOnX : public RegionPickMachine {
   zx::gdi::Surface shot_;
 };
 
-TEST_F(RegionPickOnX, ARealRunOnAnXServerPickedWithTheKeysAndAppliedWithTheMouse) {
+// A real run on an X server picked with the keys and applied with the mouse.
+TEST_F(RegionPickOnX, PickedWithTheKeys) {
   // Open the list with the mouse and photograph it from the server.
   ASSERT_TRUE(Click(Centre(combo_)));
   EXPECT_TRUE(ListShownAsOpen(true)) << "the list did not open";
@@ -186,7 +187,7 @@ TEST_F(RegionPickOnX, ARealRunOnAnXServerPickedWithTheKeysAndAppliedWithTheMouse
 // From "United States of America" (74, the last of the rows shown) to "Japan2 - (14-14)" (35) with the
 // mouse alone: eleven notches of the wheel up (three rows each) and one press of the scroll bar's up
 // arrow leave row 32 at the top, and Japan2 the fourth row shown.
-TEST_F(RegionPickOnX, ScrolledByTheWheelAndTheScrollBarPickedWithTheMouse) {
+TEST_F(RegionPickOnX, PickedWithTheMouse) {
   const int row = ListRowHeight();
   ASSERT_GT(row, 0);
   ASSERT_TRUE(Click(Centre(combo_)));

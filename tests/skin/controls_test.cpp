@@ -320,7 +320,8 @@ TEST_F(SkinControlsTest, MaskEditFiltersTypedCharactersByClass) {
   }
 }
 
-TEST_F(SkinControlsTest, MaskEditStopsSilentlyAtItsLengthButBackspaceAlwaysWorks) {
+// Mask edit stops silently at its length but backspace always works.
+TEST_F(SkinControlsTest, MaskEditLength) {
   dlg_.m_editHex.SetCharMask(MASK_HEX);
   EXPECT_EQ(dlg_.m_editHex.GetMaxLen(), 13);
   dlg_.m_editHex.SetFocus();

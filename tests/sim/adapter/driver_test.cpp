@@ -1,6 +1,7 @@
 // The driver model in memory: scan list layout, association checks, timing, and how requests fail.
 #include "sim/adapter/driver.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -122,7 +123,8 @@ TEST(AccessPointKey, PassPhraseDerivationMatchesThe80211iVectors) {
   EXPECT_EQ(DerivePmk(std::string(64, 'a'), "IEEE"), "");
 }
 
-TEST_F(DriverModel, ScanListIsReadyWithinTheEnginesFetchAndHoldsTheVisibleNetworks) {
+// Scan list is ready within the engine's fetch and holds the visible networks.
+TEST_F(DriverModel, ScanListReadyInTime) {
   ASSERT_EQ(Set(OID_802_11_BSSID_LIST_SCAN, {}).error, 0u);
   Wait(radio_.knobs.scan_ms);
   ASSERT_LT(radio_.knobs.scan_ms, 2100u);
@@ -184,6 +186,9 @@ struct JoinCase {
   bool connects;
   std::uint32_t extra_info;
 };
+
+// A case prints as its name (the test's own suffix), not as its bytes.
+void PrintTo(const JoinCase& c, std::ostream* out) { *out << c.name; }
 
 class Joins : public DriverModel, public ::testing::WithParamInterface<JoinCase> {};
 

@@ -246,7 +246,8 @@ TEST_F(CertStoresTest, RefusedRequestsSayWhyAndChangeNothing) {
   }
 }
 
-TEST_F(CertStoresTest, FriendlyNamesAndFileNamesSurviveTheRoundTripToThePlatform) {
+// Friendly names and file names survive the round trip to the platform.
+TEST_F(CertStoresTest, NamesSurviveRoundTrip) {
   // A friendly name with the characters the properties file escapes, from a file name that is not plain.
   fs::copy_file(dir_ / "leaf.der", dir_ / "my leaf;$(x).der");
   const std::string name = "  two lines\\\nZoë\r";

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -297,6 +298,9 @@ struct MethodCase {
   const char* verdict;      // the last status name logged
 };
 
+// A case prints as its name (the test's own suffix), not as its bytes.
+void PrintTo(const MethodCase& c, std::ostream* out) { *out << c.name; }
+
 class Methods : public SupplicantTest, public ::testing::WithParamInterface<MethodCase> {};
 
 TEST_P(Methods, PortOpensOnlyForTheRightCredentials) {
@@ -373,7 +377,8 @@ TEST_F(SupplicantTest, WpaModeMustMatchTheNetwork) {
   EXPECT_FALSE(Connected());
 }
 
-TEST_F(SupplicantTest, SuccessFollowsTheAssociationAndAStoppedSessionDecidesNothing) {
+// Success follows the association and a stopped session decides nothing.
+TEST_F(SupplicantTest, SuccessFollowsAssociation) {
   OpenCard();
   Apply("corp", true, [](AcContext a) {
     return AcContextConfigPeapCredentialsA(a, "alice", nullptr, nullptr, 3, "alice", "s3cret", "", 1, 1);
@@ -482,7 +487,8 @@ TEST_F(SupplicantTest, GlobalOpenRefusedWhenTheLibraryIsUnavailable) {
   EXPECT_EQ(Take(AcGlobalOpenContextA(nullptr)), AcErrorNullFunctionParamater);
 }
 
-TEST_F(SupplicantTest, StrictLibraryHasOneGlobalContextAndAnOverriddenMacMatchesNothing) {
+// Strict library has one global context and an overridden MAC matches nothing.
+TEST_F(SupplicantTest, StrictLibraryOneContext) {
   std::filesystem::remove_all(root_);
   Init(ScenarioWith("strict = yes\nmac_override = 02-00-00-00-00-01\nend = status45\n"));
   global_ = AcGlobalOpenContextA("ZX3100");

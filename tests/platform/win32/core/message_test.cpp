@@ -87,7 +87,8 @@ TEST_F(MessageTest, WindowlessTimersFireEarliestFirstTiesInCreationOrder) {
   EXPECT_EQ(g_fired[3].at, 10300u);
 }
 
-TEST_F(MessageTest, TimersFireOnlyWhileALoopRunsOnceHoweverLateAndReArmFromTheirFiring) {
+// Timers fire only while a loop runs once however late and re-arm from their firing.
+TEST_F(MessageTest, TimersFireInLoops) {
   UINT_PTR id = Timer(100);
   zx::clock::Advance(1000);
   EXPECT_TRUE(g_fired.empty()) << "nothing fires without a loop";

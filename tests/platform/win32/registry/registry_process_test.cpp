@@ -105,7 +105,8 @@ TEST_F(RegistryProcesses, ConcurrentWritersLoseNothing) {
   RegCloseKey(shared);
 }
 
-TEST_F(RegistryProcesses, AWriterKilledAtAnyMomentLosesOnlyWhatItHadNotFinished) {
+// A writer killed at any moment loses only what it had not finished.
+TEST_F(RegistryProcesses, KilledWriterLosesOnlyUnfinished) {
   std::mt19937 random(static_cast<unsigned>(::testing::UnitTest::GetInstance()->random_seed()));
   std::set<int> completed;
   const std::string payload(64, 'p');
