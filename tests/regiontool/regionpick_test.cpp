@@ -261,6 +261,55 @@ TEST_F(RegionPickMachine, XpApplySequence) {
   EXPECT_EQ(DriverRegion(stick_device), std::optional<DWORD>(6));
 }
 
+// From the initial "United States of America" to countries far up the list with the mouse alone: the
+// wheel, the scroll bar's arrow, its track and its thumb bring the row into view, a click on it picks it.
+TEST_F(RegionPickXp, CountriesReachedWithTheMouseAlone) {
+  enum class Means { kWheel, kArrow, kTrack, kThumb };
+  struct Case {
+    const char* name;
+    int index;
+    Means means;
+    const char* region;
+  } cases[] = {
+      {"Japan2 by the wheel", 35, Means::kWheel, "5"},
+      {"Israel by the up arrow", 32, Means::kArrow, "7"},
+      {"France by the track", 22, Means::kTrack, "4"},
+      {"Argentina by the thumb", 0, Means::kThumb, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartProgram();
+    HWND combo = D().Control(Dialog(), kCountry);
+    const RECT field = D().ScreenRect(combo);
+    D().Click(POINT{field.left + 10, (field.top + field.bottom) / 2});
+    ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    RECT dropped{};
+    SendMessageA(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+    const RECT list{dropped.left, field.bottom, dropped.right, dropped.bottom};
+    const int row = static_cast<int>(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0));
+    const int rows = (list.bottom - list.top - 2) / row;
+    const int bar_x = list.right - 1 - GetSystemMetrics(SM_CXVSCROLL) / 2;
+    auto top = [&] { return static_cast<int>(SendMessageA(combo, CB_GETTOPINDEX, 0, 0)); };
+    for (int step = 0; step < 100 && c.index < top(); ++step) {
+      switch (c.means) {
+        case Means::kWheel: D().Wheel(POINT{list.left + 20, list.top + 20}, 1); break;
+        case Means::kArrow: D().Click(POINT{bar_x, list.top + 5}); break;
+        case Means::kTrack: D().Click(POINT{bar_x, list.top + GetSystemMetrics(SM_CYVSCROLL) + 2}); break;
+        case Means::kThumb: D().Drag(POINT{bar_x, list.bottom - GetSystemMetrics(SM_CYVSCROLL) - 4}, POINT{bar_x, list.top - 50}); break;
+      }
+      ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) << "scrolling keeps the list open";
+    }
+    ASSERT_LE(top(), c.index);
+    ASSERT_LT(c.index, top() + rows);
+    D().Click(POINT{list.left + 20, list.top + 1 + (c.index - top()) * row + row / 2});
+    EXPECT_EQ(D().ComboSelection(combo), c.index);
+    D().ClickControl(Dialog(), IDCANCEL);
+    ASSERT_EQ(D().ExitCode(), std::optional<int>(0));
+    EXPECT_EQ(Text(CardKey(), "CountryRegion"), c.region);
+    driver_.reset();
+  }
+}
+
 // The screen a user sees, as last presented, at each wait of the apply sequence: the dialog has gone
 // from it before the first one, by OK and by Escape alike.
 TEST_F(RegionPickXp, TheDialogLeavesTheScreenBeforeTheWaits) {
