@@ -228,17 +228,18 @@ constexpr BYTE kMd5Padding[64] = {0x80};
 
 // ---- WEP ----
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-std::string UpperHex(const BYTE* bytes, int count) {
+std::string HexOf(const BYTE* bytes, int count, const char (&digits)[17]) {
   std::string text;
+  if (bytes == nullptr || count <= 0) return text;
   text.reserve(size_t(2 * count));
   for (int i = 0; i < count; ++i) {
-    text += kHexDigits[bytes[i] >> 4];
-    text += kHexDigits[bytes[i] & 0x0F];
+    text += digits[bytes[i] >> 4];
+    text += digits[bytes[i] & 0x0F];
   }
   return text;
 }
+
+std::string UpperHex(const BYTE* bytes, int count) { return HexOf(bytes, count, "0123456789ABCDEF"); }
 
 // The common 64-bit generator: the phrase folded into a 32-bit seed, then a linear congruential sequence
 // whose bits 16 to 23 give the 20 key bytes.
@@ -515,6 +516,8 @@ BYTE HexPairToByte(const char* pair) {
   };
   return BYTE(valueOrZero(pair[0]) * 16 + valueOrZero(pair[1]));
 }
+
+std::string BytesToHex(const BYTE* bytes, int count) { return HexOf(bytes, count, "0123456789abcdef"); }
 
 // ---- WEP keys ----
 

@@ -80,6 +80,8 @@ BYTE HexDigitValue(char digit);
 void HexToBytes(const char* text, BYTE* output, int count);
 // One byte from two characters; a character that is no hex digit counts as 0 ("1G" gives 0x10).
 BYTE HexPairToByte(const char* pair);
+// Two lower-case hex digits a byte, in order; empty for no bytes.
+std::string BytesToHex(const BYTE* bytes, int count);
 
 // ---- WEP keys from a pass phrase ----
 

@@ -14,6 +14,7 @@ set_property(GLOBAL APPEND PROPERTY ZX_ENGINE_LIBRARIES zx_engine)
 target_sources(zx_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RadioTables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DriverKeyValues.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StationProfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChannelValidation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DriverKeySettings.cpp)
 # Certificate descriptions and lookups over the certificate stores.

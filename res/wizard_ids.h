@@ -1,2 +1,8 @@
 // Resource ids of TAVELIX's profile wizard (res/wizard.rc).
 #pragma once
+
+// Dialog templates.
+#define IDD_PROFILE_WIZARD 269
+
+// Strings.
+#define IDS_REPLACE_PROFILE 4001  // asked before a network added from the site survey replaces a profile

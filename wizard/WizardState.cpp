@@ -1,0 +1,6 @@
+#include "WizardState.h"
+
+int ProfileWizardMode = 0;
+int SurveyAddProfileMode = 0;
+int SecurityAuthIndex = 0;
+int WpaCipher = 0;
