@@ -1,5 +1,6 @@
 // Installing the programs on a machine and describing a machine for a person.
 #include <algorithm>
+#include <strings.h>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -63,7 +64,82 @@ void CountRegistry(std::ostringstream& out) {
   }
 }
 
+const char* const kSecretNames[] = {"WPAPSK",    "PassPhraseKey", "WEPKey1",      "WEPKey2",       "WEPKey3",
+                                    "WEPKey4",   "InputKey1",     "InputKey2",    "InputKey3",     "InputKey4",
+                                    "LeapPassword", "Password",   "TunnelPassword"};
+
+bool IsSecretName(const std::string& name) {
+  for (const char* secret : kSecretNames)
+    if (strcasecmp(name.c_str(), secret) == 0) return true;  // value names ignore case
+  return false;
+}
+
+// A quoted REGEDIT4 text at `at` (on its opening quote): the text without its escapes, `at` moved past the
+// closing quote; nullopt when it does not close on the line.
+std::optional<std::string> Unquote(const std::string& line, size_t& at) {
+  std::string text;
+  for (size_t i = at + 1; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      text += line[++i];
+    } else if (line[i] == '"') {
+      at = i + 1;
+      return text;
+    } else {
+      text += line[i];
+    }
+  }
+  return std::nullopt;
+}
+
+// The length of a value's data as a person counts it: a text's characters, or the bytes of a hex form
+// (its continuation lines included), minus a text's NUL.
+size_t DataLength(const std::string& data, const std::vector<std::string>& continuation) {
+  if (!data.empty() && data[0] == '"') {
+    size_t at = 0;
+    auto text = Unquote(data, at);
+    return text ? text->size() : 0;
+  }
+  size_t colon = data.find(':');
+  if (colon == std::string::npos || data.compare(0, 3, "hex") != 0) return 4;  // dword
+  std::string digits = data.substr(colon + 1);
+  for (const std::string& line : continuation) digits += line;
+  size_t bytes = 0, last_zero = 0;
+  for (size_t i = 0; i + 1 < digits.size(); ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(digits[i])) || !std::isxdigit(static_cast<unsigned char>(digits[i + 1])))
+      continue;
+    ++bytes;
+    last_zero = digits.compare(i, 2, "00") == 0;
+    ++i;
+  }
+  return bytes - (data.compare(0, 7, "hex(1):") == 0 && last_zero ? 1 : 0);
+}
+
+bool Continues(const std::string& line) { return !line.empty() && line.back() == '\\'; }
+
 }  // namespace
+
+std::string MaskSecrets(const std::string& regedit_text) {
+  std::istringstream in(regedit_text);
+  std::ostringstream out;
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t at = 0;
+    std::optional<std::string> name;
+    if (!line.empty() && line[0] == '"') name = Unquote(line, at);
+    if (!name || !IsSecretName(*name) || at >= line.size() || line[at] != '=') {
+      out << line << (in.eof() ? "" : "\n");
+      continue;
+    }
+    const std::string data = line.substr(at + 1);
+    std::vector<std::string> continuation;
+    for (bool more = Continues(line); more && std::getline(in, line);) {
+      more = Continues(line);
+      continuation.push_back(line);
+    }
+    out << "; \"" << *name << "\" (" << DataLength(data, continuation) << " characters) left out: a secret\n";
+  }
+  return out.str();
+}
 
 std::vector<std::string> InstallPrograms(const std::filesystem::path& bindir) {
   namespace fs = std::filesystem;

@@ -38,7 +38,8 @@ constexpr const char* kUsage =
     "  install BINDIR                       copy BINDIR/*.exe and BINDIR/res into the program folder\n"
     "  run IMAGE [ARGS...]                  run an installed program on the machine (.exe may be left off)\n"
     "  show                                 print the machine's state\n"
-    "  reg export KEY [FILE]                write a registry key as REGEDIT4 text (stdout without FILE)\n"
+    "  reg export [--secrets] KEY [FILE]    write a registry key as REGEDIT4 text (stdout without FILE);\n"
+    "                                       keys and passwords only as comments unless --secrets\n"
     "  reg import FILE                      apply a REGEDIT4 file\n"
     "  unplug|replug|disable|enable|restart ADAPTER\n"
     "                                       change an adapter's device (scenario id or instance id)\n"
@@ -167,14 +168,18 @@ int Run(const std::vector<std::string>& args) {
 int Reg(const std::vector<std::string>& args) {
   if (args.empty()) Usage("reg needs export or import");
   if (args[0] == "export") {
-    if (args.size() < 2 || args.size() > 3) Usage("reg export KEY [FILE]");
-    std::string text = zx::registry::Export(args[1]);
-    if (args.size() == 2) {
+    std::vector<std::string> words(args.begin() + 1, args.end());
+    const bool secrets = !words.empty() && words[0] == "--secrets";
+    if (secrets) words.erase(words.begin());
+    if (words.empty() || words.size() > 2) Usage("reg export [--secrets] KEY [FILE]");
+    std::string text = zx::registry::Export(words[0]);
+    if (!secrets) text = zx::sim::MaskSecrets(text);
+    if (words.size() == 1) {
       std::cout << text;
     } else {
-      std::ofstream out(args[2], std::ios::binary | std::ios::trunc);
+      std::ofstream out(words[1], std::ios::binary | std::ios::trunc);
       out << text;
-      if (!out.flush()) throw std::runtime_error("cannot write " + args[2]);
+      if (!out.flush()) throw std::runtime_error("cannot write " + words[1]);
     }
     return 0;
   }

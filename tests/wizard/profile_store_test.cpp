@@ -1,6 +1,9 @@
 // The wizard host's profile store: saving from the site survey with the user's answers, loads that start
 // from the defaults, names that cannot be keys, and the rights of a user who is no administrator.
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <random>
 
 #include "ProfileWizardDlg.h"
@@ -397,6 +400,60 @@ TEST_F(ProfileStoreTest, ResetGivesNewProfileDefaults) {
   expected.Encryption = 1;
   expected.SecurityIndex = 1;
   EXPECT_EQ(Differences(expected, host.m_Profile), "");
+}
+
+// zxsim's output on this test's machine.
+std::string Zxsim(const std::filesystem::path& machine, const std::string& args) {
+  std::string command = "ZX_MACHINE='" + machine.string() + "' '" ZX_ZXSIM "' " + args + " 2>&1";
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  ::pclose(pipe);
+  return out;
+}
+
+TEST_F(ProfileStoreTest, SecretsStayInTheRegistry) {
+  CProfileWizardDlg host;
+  StationProfile& p = host.m_Profile;
+  p = DefaultStationProfile();
+  p.ProfileName = "vault";
+  p.WPAPSK = "psk-secret-1";
+  p.PassPhraseKey = "phrase-secret-2";
+  p.LeapPassword = "leap-secret-3";
+  p.Config.Password = "password-secret-4";
+  p.Config.TunnelPassword = "tunnel-secret-5";
+  p.WEPKeyType[0] = 1;
+  p.AsciiKey[0] = "s6s6s";
+  p.HexKey[1] = "5EC7E75EC7";
+  const std::vector<std::string> secrets = {"psk-secret-1", "phrase-secret-2", "leap-secret-3", "password-secret-4",
+                                            "tunnel-secret-5", "s6s6s", "7336733673", "5EC7E75EC7"};
+  StartSave(host);
+  ASSERT_EQ(Result(), TRUE);
+
+  const std::string key = "'HKEY_LOCAL_MACHINE\\" + kStationKey + "'";
+  const std::string masked = Zxsim(root_, "reg export " + key);
+  const std::string whole = Zxsim(root_, "reg export --secrets " + key);
+  const std::string shown = Zxsim(root_, "show");
+  ASSERT_NE(masked.find("[HKEY_LOCAL_MACHINE"), std::string::npos) << masked;
+  for (const std::string& secret : secrets) {
+    SCOPED_TRACE(secret);
+    EXPECT_EQ(masked.find(secret), std::string::npos);
+    EXPECT_EQ(shown.find(secret), std::string::npos);
+    EXPECT_NE(whole.find("\"" + secret + "\""), std::string::npos);
+  }
+  // The machine's other files (the driver's logs and state among them) hold none of them.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+    if (!entry.is_regular_file() || entry.path().filename() == zx::registry::kFileName) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    for (const std::string& secret : secrets) EXPECT_EQ(text.str().find(secret), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(std::filesystem::status(root_ / zx::registry::kFileName).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 class UserProfileStoreTest : public ProfileStoreTest {

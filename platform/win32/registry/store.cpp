@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -139,8 +140,10 @@ LONG Store::Load() {
 
 LONG Store::Save() {
   std::string text = FormatTree(tree_);
-  int fd = ::open(temp_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  bool ok = fd >= 0 && WriteAll(fd, text) && ::fsync(fd) == 0 && ::rename(temp_file_.c_str(), file_.c_str()) == 0;
+  // The registry holds the profiles' keys and passwords: the file is the machine owner's alone, also when
+  // a temporary file of an interrupted write is reused.
+  int fd = ::open(temp_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  bool ok = fd >= 0 && ::fchmod(fd, 0600) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0 && ::rename(temp_file_.c_str(), file_.c_str()) == 0;
   struct stat st {};
   ok = ok && ::fstat(fd, &st) == 0;  // after the rename: its change time moved
   if (!ok) {

@@ -10,6 +10,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/machine_setup.h"
 
 namespace {
 
@@ -264,3 +268,78 @@ TEST_F(ZxsimTest, PowerEventsReachTheWindowsOfRunningPrograms) {
     ::waitpid(child, nullptr, 0);
   }
 }
+
+namespace {
+
+std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(SecretMask, Lines) {
+  struct Case {
+    const char* line;
+    const char* masked;  // nullptr: the line stays as it is
+  };
+  const Case cases[] = {
+      {"\"WPAPSK\"=\"psk-\\\"quoted\\\\\"", "; \"WPAPSK\" (12 characters) left out: a secret"},
+      {"\"wepkey2\"=\"0a0b0c0d0e\"", "; \"wepkey2\" (10 characters) left out: a secret"},
+      {"\"Password\"=hex(1):61,62,00", "; \"Password\" (2 characters) left out: a secret"},
+      {"\"TunnelPassword\"=\"\"", "; \"TunnelPassword\" (0 characters) left out: a secret"},
+      {"\"WEPKey1Type\"=\"1\"", nullptr},
+      {"\"WEPKeyUse\"=\"1\"", nullptr},
+      {"\"PasswordHint\"=\"WPAPSK\"", nullptr},
+      {"\"ID\"=\"Password\"", nullptr},
+      {"[HKEY_LOCAL_MACHINE\\Password]", nullptr},
+      {"; \"WPAPSK\"=\"not a value\"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string text = std::string("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\K]\n") + c.line + "\n\n";
+    const std::string expected = std::string("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\K]\n") + (c.masked ? c.masked : c.line) + "\n\n";
+    EXPECT_EQ(zx::sim::MaskSecrets(text), expected);
+  }
+  // A hex form over several lines goes whole; the next value stays.
+  EXPECT_EQ(zx::sim::MaskSecrets("\"LeapPassword\"=hex(1):61,62,\\\n  63,64,\\\n  65,00\n\"SSID\"=\"x\"\n"),
+            "; \"LeapPassword\" (5 characters) left out: a secret\n\"SSID\"=\"x\"\n");
+}
+
+TEST_F(ZxsimTest, RegistryExportLeavesSecretsOut) {
+  ASSERT_EQ(Zxsim("init").code, 0);
+  const std::string key = "HKEY_LOCAL_MACHINE\\SOFTWARE\\SecretTest";
+  const std::vector<std::pair<std::string, std::string>> secrets = {
+      {"WPAPSK", "psk-one-secret"},         {"PassPhraseKey", "phrase-two-secret"}, {"WEPKey1", "3132333435"},
+      {"InputKey4", "key-four-secret"},     {"LeapPassword", "leap-five-secret"},   {"Password", "six-secret"},
+      {"TunnelPassword", "tunnel-seven-secret"}};
+  std::string reg = "REGEDIT4\n\n[" + key + "\\Profile\\Station\\home]\n\"SSID\"=\"home\"\n";
+  for (const auto& [name, value] : secrets) reg += "\"" + name + "\"=\"" + value + "\"\n";
+  Write(dir_ / "secrets.reg", reg);
+  ASSERT_EQ(Zxsim("reg import '" + (dir_ / "secrets.reg").string() + "'").code, 0);
+  EXPECT_EQ(std::filesystem::status(machine_ / "registry.reg").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  Result masked = Zxsim("reg export '" + key + "'");
+  Result whole = Zxsim("reg export --secrets '" + key + "'");
+  Result shown = Zxsim("show");
+  ASSERT_EQ(masked.code, 0) << masked.out;
+  ASSERT_EQ(whole.code, 0) << whole.out;
+  EXPECT_NE(masked.out.find("\"SSID\"=\"home\""), std::string::npos) << masked.out;
+  for (const auto& [name, value] : secrets) {
+    EXPECT_EQ(masked.out.find(value), std::string::npos) << name;
+    EXPECT_EQ(shown.out.find(value), std::string::npos) << name;
+    EXPECT_NE(masked.out.find("; \"" + name + "\" (" + std::to_string(value.size()) + " characters)"), std::string::npos)
+        << name;
+    EXPECT_NE(whole.out.find("\"" + name + "\"=\"" + value + "\""), std::string::npos) << name;
+  }
+
+  // Importing the masked text again changes nothing: the values left out keep their data.
+  const std::string before = ReadText(machine_ / "registry.reg");
+  ASSERT_EQ(Zxsim("reg export '" + key + "' '" + (dir_ / "masked.reg").string() + "'").code, 0);
+  ASSERT_EQ(Zxsim("reg import '" + (dir_ / "masked.reg").string() + "'").code, 0);
+  EXPECT_EQ(Zxsim("reg export --secrets '" + key + "'").out, whole.out);
+  EXPECT_EQ(ReadText(machine_ / "registry.reg"), before);
+}
+
+}  // namespace

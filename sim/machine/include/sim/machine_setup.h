@@ -38,6 +38,12 @@ std::vector<std::string> InstallPrograms(const std::filesystem::path& bindir);
 // summary.
 std::string Describe();
 
+// The profile values that hold keys and passwords (WPAPSK, PassPhraseKey, WEPKey1-4, InputKey1-4,
+// LeapPassword, Password, TunnelPassword), in any key: a REGEDIT4 text of the registry with each of them
+// replaced by a comment that names it and gives its length, so the text can be shown or kept, and
+// imported again without touching the values left out. Everything else stays as it was.
+std::string MaskSecrets(const std::string& regedit_text);
+
 // The driver key of an adapter below HKEY_LOCAL_MACHINE on a machine running `os`
 // ("SYSTEM\CurrentControlSet\Control\Class\{4D36E972-...}\0001" or "...\Services\Class\Net\0001").
 std::string DriverKeyPath(const scenario::Adapter& adapter, const std::string& os);
