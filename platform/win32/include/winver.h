@@ -1,0 +1,4 @@
+// The version API: GetFileVersionInfoSizeA, GetFileVersionInfoA, VerQueryValueA.
+#pragma once
+
+#include "win32/version.h"
