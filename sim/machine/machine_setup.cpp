@@ -14,6 +14,7 @@
 #include "win32/registry.h"
 #include "win32/setupapi.h"
 #include "sim/adapter/setup.h"
+#include "sim/common/shared_record.h"
 #include "sim/certs/setup.h"
 #include "sim/wzc.h"
 
@@ -487,6 +488,7 @@ void InitMachine(const std::filesystem::path& root, const std::string& text, con
                  const InitOptions& options) {
   Scenario s = WithOptions(scenario::Parse(text, name), options);
   ClearRoot(root);
+  ::sim::files::MachineRemade();
   zx::machine::UseRoot(std::filesystem::absolute(root));
   WriteFile(zx::machine::Root() / scenario::kMachineCopy, text);
   WriteSettings(s);

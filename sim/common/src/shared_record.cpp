@@ -46,14 +46,26 @@ struct SharedRecordTable {
   std::vector<std::unique_ptr<SharedRecord>> retired;
 };
 
-bool Due(std::int64_t& last_ns, int period_ms) {
+namespace {
+std::int64_t CoarseNowNs() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  const std::int64_t ns = std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-  if (last_ns != 0 && ns - last_ns < std::int64_t{period_ms} * 1000000) return false;
+  return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+// Checks made before this moment are out of date whatever their period.
+std::atomic<std::int64_t> g_remade_ns{0};
+}  // namespace
+
+bool Due(std::int64_t& last_ns, int period_ms) {
+  const std::int64_t ns = CoarseNowNs();
+  if (last_ns != 0 && last_ns >= g_remade_ns.load(std::memory_order_relaxed) &&
+      ns - last_ns < std::int64_t{period_ms} * 1000000)
+    return false;
   last_ns = ns;
   return true;
 }
+
+void MachineRemade() { g_remade_ns.store(CoarseNowNs() + 1, std::memory_order_relaxed); }
 
 namespace {
 std::atomic<int> g_pid{0};

@@ -91,6 +91,19 @@ class ZxsimCommands : public ::testing::Test {
   std::filesystem::path root_;
 };
 
+// A machine made again under a running process is the one its next request works on at once: its log
+// gets the line, not a file of the old machine that is still open.
+TEST_F(ZxsimCommands, AMachineMadeAgainIsUsedAtOnce) {
+  Store::ForMachine().Log("card", "before");
+  Store::ForMachine().Log("card", "before, the log's file looked at");
+  zx::sim::InitMachine(root_, zx::sim::kDefaultScenarioText, "default.ini");
+  Store::ForMachine().Log("card", "after");
+  std::vector<std::string> log = Store::ForMachine().ReadLog("card");
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.back().find("after"), std::string::npos);
+  for (const std::string& line : log) EXPECT_EQ(line.find("before"), std::string::npos) << "a line of the old machine";
+}
+
 TEST_F(ZxsimCommands, EventsReachTheDriverAndShowKeepsKeysHidden) {
   EXPECT_EQ(Run("fail OID_802_11_SSID set count=2 error=31"), 0);
   Bytes ssid = SsidBlock("home");

@@ -18,6 +18,9 @@ namespace sim::files {
 // True, and `last_ns` moved to now, when at least `period_ms` have passed since `last_ns` (a coarse
 // monotonic clock that costs no system call): for checks that may lag a little behind other processes.
 bool Due(std::int64_t& last_ns, int period_ms);
+// Told by this process when it has made a machine root again: every check Due paces is then due at
+// once, so no file of the old root is kept for even a moment.
+void MachineRemade();
 // This process's id, without a system call (kept up to date across fork).
 int CurrentPid();
 
