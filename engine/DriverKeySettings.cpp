@@ -236,12 +236,9 @@ void Queue(ProfileApplyRecord* record) {
 }  // namespace
 
 ULONG WepKeyLengthOf(const char* text) {
-  size_t length = std::strlen(text);
-  if (length != kWep40Digits && length != kWep104Digits) return 0;
-  for (size_t i = 0; i < length; ++i) {
-    if (HexDigitValue(text[i]) == 0xFF) return 0;
-  }
-  return length == kWep40Digits ? WEP_KEY_40_LENGTH : WEP_KEY_104_LENGTH;
+  if (IsHexText(text, kWep40Digits)) return WEP_KEY_40_LENGTH;
+  if (IsHexText(text, kWep104Digits)) return WEP_KEY_104_LENGTH;
+  return 0;
 }
 
 ProfileApplyRecord* BuildDriverKeyRecord(BOOL radioParameters, BOOL skinned) {

@@ -491,6 +491,13 @@ BYTE HexDigitValue(char digit) {
   return 0xFF;
 }
 
+BOOL IsHexText(const char* text, size_t length) {
+  if (text == nullptr || std::strlen(text) != length) return FALSE;
+  for (size_t i = 0; i < length; ++i)
+    if (HexDigitValue(text[i]) == 0xFF) return FALSE;
+  return TRUE;
+}
+
 void HexToBytes(const char* text, BYTE* output, int count) {
   if (output == nullptr || count <= 0) return;
   bool ended = text == nullptr;

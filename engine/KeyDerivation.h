@@ -75,6 +75,8 @@ BOOL PassphraseToPsk(const char* passphrase, const BYTE* ssid, int ssidLength,
 
 // 0 to 15 for '0'-'9', 'A'-'F' and 'a'-'f'; 0xFF for anything else.
 BYTE HexDigitValue(char digit);
+// TRUE when the text is exactly `length` hex digits.
+BOOL IsHexText(const char* text, size_t length);
 // Byte i = (value of digit 2i x 16 + value of digit 2i+1) mod 256, for i below count; the text is expected
 // to hold 2 x count hex digits. Digits are never read past the text's NUL: a missing digit counts as 0.
 void HexToBytes(const char* text, BYTE* output, int count);

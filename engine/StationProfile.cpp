@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "DriverKeySettings.h"
 #include "DriverKeyValues.h"
 #include "KeyDerivation.h"
 
@@ -12,15 +13,6 @@ const char* const kWepKeyTypeNames[STATION_PROFILE_WEP_KEYS] = {"WEPKey1Type", "
                                                                 "WEPKey4Type"};
 const char* const kInputKeyNames[STATION_PROFILE_WEP_KEYS] = {"InputKey1", "InputKey2", "InputKey3", "InputKey4"};
 const char* const kWepKeyNames[STATION_PROFILE_WEP_KEYS] = {"WEPKey1", "WEPKey2", "WEPKey3", "WEPKey4"};
-
-bool IsHexText(const char* text, size_t length) {
-  if (std::strlen(text) != length) return false;
-  for (size_t i = 0; i < length; ++i)
-    if (HexDigitValue(text[i]) == 0xFF) return false;
-  return true;
-}
-
-bool IsWepHexKey(const char* text) { return IsHexText(text, 2 * WEP_KEY_40_LENGTH) || IsHexText(text, 2 * WEP_KEY_104_LENGTH); }
 
 // ---- writing ----
 
@@ -206,12 +198,12 @@ void ReadWepKey(ProfileReader& r, StationProfile& p, int slot) {
   DriverKeyText stored;
   if (!r.Raw(kWepKeyNames[slot], stored)) return;
   if (p.WEPKeyType[slot] == 0) {
-    if (stored.Text[0] == '\0' || IsWepHexKey(stored.Text)) p.HexKey[slot] = stored.Text;
+    if (stored.Text[0] == '\0' || WepKeyLengthOf(stored.Text) != 0) p.HexKey[slot] = stored.Text;
     return;
   }
-  if (!IsWepHexKey(stored.Text)) return;
+  const int count = static_cast<int>(WepKeyLengthOf(stored.Text));
+  if (count == 0) return;
   BYTE bytes[WEP_KEY_104_LENGTH] = {};
-  const int count = static_cast<int>(std::strlen(stored.Text) / 2);
   HexToBytes(stored.Text, bytes, count);
   // A NUL would end the key text early; such a key is no ASCII key.
   if (std::memchr(bytes, 0, size_t(count)) != nullptr) return;

@@ -42,9 +42,6 @@
 #ifndef ERROR_PARTIAL_COPY
 #define ERROR_PARTIAL_COPY 299L
 #endif
-#ifndef ERROR_BAD_EXE_FORMAT
-#define ERROR_BAD_EXE_FORMAT 193L
-#endif
 
 #include "win32/showwindow.h"
 
