@@ -163,22 +163,31 @@ TEST_F(StartTest, WaitingForAProcessAndItsExitCode) {
   EXPECT_TRUE(CloseHandle(pi.hProcess));
   EXPECT_EQ(zx::handles::OpenCount(), open_before);
 
-  // A program started and let go (as WinExec does) is reaped, not left as a zombie for ever.
-  ASSERT_EQ(WinExec("Probe.exe exit 0", SW_SHOWNORMAL), 33u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(WinExec("Probe.exe exit 0", SW_SHOWNORMAL), 33u);  // each start reaps the ended ones
-  int zombies = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::string text = ReadText(entry.path() / "stat");
-    size_t close = text.rfind(')');
-    if (close != std::string::npos && text.find("(Probe.exe)") != std::string::npos && text[close + 2] == 'Z') {
-      std::istringstream rest(text.substr(close + 4));
-      DWORD ppid = 0;
-      rest >> ppid;
-      zombies += ppid == GetCurrentProcessId();
+  // Ended but unreaped Probe.exe children of this process (zombies).
+  auto ended_probe_children = [this] {
+    int zombies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::string text = ReadText(entry.path() / "stat");
+      size_t close = text.rfind(')');
+      if (close != std::string::npos && close + 4 <= text.size() && text.find("(Probe.exe)") != std::string::npos &&
+          text[close + 2] == 'Z') {
+        std::istringstream rest(text.substr(close + 4));
+        DWORD ppid = 0;
+        rest >> ppid;
+        zombies += ppid == GetCurrentProcessId();
+      }
     }
-  }
-  EXPECT_LE(zombies, 1);
+    return zombies;
+  };
+  // A program started and let go (as WinExec does) is reaped, not left as a zombie for ever: once the
+  // first has ended, the next start reaps it, leaving at most the second.
+  ASSERT_EQ(WinExec("Probe.exe exit 0", SW_SHOWNORMAL), 33u);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ended_probe_children() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(ended_probe_children(), 1);
+  EXPECT_EQ(WinExec("Probe.exe exit 0", SW_SHOWNORMAL), 33u);  // each start reaps the ended ones
+  EXPECT_LE(ended_probe_children(), 1);
 }
 
 TEST_F(StartTest, CommandLineOfAProgramNotStartedByTheLayer) {
