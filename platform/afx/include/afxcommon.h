@@ -158,3 +158,74 @@ class CListCtrl : public CWnd {
   COLORREF GetTextBkColor() const;
   BOOL SetTextBkColor(COLORREF cr);
 };
+
+// The extended combo box: the combo box calls pass through to the combo box inside.
+class CComboBoxEx : public CComboBox {
+ public:
+  using CWnd::Create;
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  int InsertItem(const COMBOBOXEXITEMA* pCBItem);  // iItem -1: at the end
+  int DeleteItem(int iIndex);
+  BOOL GetItem(COMBOBOXEXITEMA* pCBItem);
+  int SetItem(const COMBOBOXEXITEMA* pCBItem);
+  CImageList* SetImageList(CImageList* pImageList);
+  CImageList* GetImageList() const;
+  CComboBox* GetComboBoxCtrl();
+  CEdit* GetEditCtrl();
+  DWORD SetExtendedStyle(DWORD dwExMask, DWORD dwExStyles);
+  DWORD GetExtendedStyle() const;
+  BOOL HasEditChanged();
+};
+
+class CIPAddressCtrl : public CWnd {
+ public:
+  using CWnd::Create;
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  BOOL IsBlank() const;
+  void ClearAddress();
+  int GetAddress(BYTE& nField0, BYTE& nField1, BYTE& nField2, BYTE& nField3);  // the fields filled
+  int GetAddress(DWORD& dwAddress);
+  void SetAddress(BYTE nField0, BYTE nField1, BYTE nField2, BYTE nField3);
+  void SetAddress(DWORD dwAddress);
+  void SetFieldFocus(WORD nField);
+  void SetFieldRange(int nField, BYTE nLower, BYTE nUpper);
+};
+
+class CProgressCtrl : public CWnd {
+ public:
+  using CWnd::Create;
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  void SetRange(short nLower, short nUpper);
+  void SetRange32(int nLower, int nUpper);
+  void GetRange(int& nLower, int& nUpper) const;
+  int GetPos() const;
+  int SetPos(int nPos);  // clamped to the range; the old position
+  int OffsetPos(int nPos);
+  int SetStep(int nStep);
+  int StepIt();
+  COLORREF SetBarColor(COLORREF clrBar);
+  COLORREF SetBkColor(COLORREF clrNew);
+};
+
+class CTabCtrl : public CWnd {
+ public:
+  using CWnd::Create;
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  LONG InsertItem(int nItem, const TCITEMA* pTabCtrlItem);
+  LONG InsertItem(int nItem, LPCTSTR lpszItem);
+  LONG InsertItem(int nItem, LPCTSTR lpszItem, int nImage);
+  BOOL DeleteItem(int nItem);
+  BOOL DeleteAllItems();
+  int GetItemCount() const;
+  BOOL GetItem(int nItem, TCITEMA* pTabCtrlItem) const;
+  BOOL SetItem(int nItem, const TCITEMA* pTabCtrlItem);
+  int GetCurSel() const;
+  int SetCurSel(int nItem);  // sends nothing; the old tab
+  int GetCurFocus() const;
+  void SetCurFocus(int nItem);
+  BOOL GetItemRect(int nItem, LPRECT lpRect) const;
+  int HitTest(TCHITTESTINFO* pHitTestInfo) const;
+  void AdjustRect(BOOL bLarger, LPRECT lpRect);
+  CImageList* SetImageList(CImageList* pImageList);
+  CImageList* GetImageList() const;
+};

@@ -239,6 +239,18 @@ int Find(const ComboState& s, WPARAM start, const char* text, bool exact) {
   return CB_ERR;
 }
 
+bool OwnerDrawn(const Window& w) { return (w.style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
+
+// An owner-drawn combo box has its parent draw each item (and the field, with ODS_COMBOBOXEDIT).
+void DrawByOwner(Window& w, HDC dc, int item, const RECT& r, UINT state) {
+  ComboState& s = StateOf(w);
+  const bool valid = item >= 0 && item < static_cast<int>(s.items.size());
+  DRAWITEMSTRUCT d{ODT_COMBOBOX, static_cast<UINT>(w.id), static_cast<UINT>(item), ODA_DRAWENTIRE,
+                   state | (w.Enabled() ? 0u : ODS_DISABLED), w.hwnd, dc, r,
+                   valid ? static_cast<ULONG_PTR>(s.items[static_cast<size_t>(item)].data) : 0};
+  if (w.parent) Send(w.parent, WM_DRAWITEM, static_cast<WPARAM>(w.id), reinterpret_cast<LPARAM>(&d));
+}
+
 void PaintField(Window& w, HDC dc) {
   ComboState& s = StateOf(w);
   RECT r{};
@@ -256,6 +268,11 @@ void PaintField(Window& w, HDC dc) {
   SelectObject(dc, FontOf(w.hwnd));
   SetBkMode(dc, TRANSPARENT);
   RECT text{field.left + 2, field.top + 1, field.right - 1, field.bottom - 1};
+  if (OwnerDrawn(w)) {
+    const bool lit = s.focused && !s.list;
+    DrawByOwner(w, dc, s.selection, text, ODS_COMBOBOXEDIT | (lit ? ODS_SELECTED | ODS_FOCUS : 0u));
+    return;
+  }
   if (s.focused && !s.list) {
     FillRect(dc, &text, GetSysColorBrush(COLOR_HIGHLIGHT));
     SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
@@ -617,6 +634,10 @@ void PaintList(HWND hwnd, HWND combo, const ComboState& s) {
   for (int i = 0; i < rows && s.top + i < static_cast<int>(s.items.size()); ++i) {
     const int row = s.top + i;
     RECT line{0, i * s.item_height, text_right, (i + 1) * s.item_height};
+    if (Window* cw = FindLive(combo); cw && OwnerDrawn(*cw)) {
+      DrawByOwner(*cw, dc, row, line, row == s.hot ? ODS_SELECTED : 0u);
+      continue;
+    }
     if (row == s.hot) {
       FillRect(dc, &line, GetSysColorBrush(COLOR_HIGHLIGHT));
       SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));

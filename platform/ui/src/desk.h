@@ -167,8 +167,22 @@ LRESULT CALLBACK DialogClassProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK TrackbarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK TooltipProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ListViewProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ComboExProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK IpAddressProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ProgressProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK TabControlProc(HWND, UINT, WPARAM, LPARAM);
 
 // Drawing helpers of the controls.
+// A control's WM_PAINT: BeginPaint, paint(window, dc) while the window lives, EndPaint.
+template <typename Paint>
+LRESULT PaintControl(HWND hwnd, Paint paint) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (Window* w = dc ? FindLive(hwnd) : nullptr) paint(*w, dc);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+int FontHeight(HWND hwnd);  // of the window's font (FontOf)
 HFONT FontOf(HWND hwnd);        // the window's font, else the default GUI font
 HFONT DefaultFont();
 HBRUSH ControlColor(HWND control, UINT ctlcolor_msg, HDC dc);  // asks the parent
@@ -224,6 +238,11 @@ HWND ComboListOf(HWND combo);
 // coordinates); false when the bar or that part is not there.
 enum class ListBarSpot { kLineUp, kLineDown, kPageUp, kPageDown };
 bool ListBarPoint(HWND list, ListBarSpot spot, POINT* out);
+
+// Extended combo boxes and IP address controls, for the test driver: the combo box inside, the
+// four fields as typed (empty when blank).
+HWND ComboInsideComboEx(HWND comboex);
+std::vector<std::string> IpAddressFields(HWND ip);
 
 // Menus, for the test driver: the open popup menu window and its items.
 struct MenuItemView {

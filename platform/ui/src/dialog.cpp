@@ -66,6 +66,19 @@ int Px(int du, int base, int div) { return (du * base + (du >= 0 ? div / 2 : -di
 
 std::string ControlClass(const rc::DialogControl& c) { return c.class_name ? c.class_name : "Static"; }
 
+// A template's item for its control; an extended combo box takes its items as item records.
+void SendInitItem(HWND ctl, const std::string& lower_class, UINT message, const char* text) {
+  if (lower_class == "comboboxex32" && message == CBEM_INSERTITEMA) {
+    COMBOBOXEXITEMA item{};
+    item.mask = CBEIF_TEXT;
+    item.iItem = -1;
+    item.pszText = const_cast<char*>(text);
+    Send(ctl, message, 0, reinterpret_cast<LPARAM>(&item));
+    return;
+  }
+  Send(ctl, message, 0, reinterpret_cast<LPARAM>(text));
+}
+
 }  // namespace
 
 }  // namespace zx::ui::detail
@@ -81,6 +94,8 @@ void RegisterDialogTemplate(LPCSTR name, const rc::DialogTemplate* tmpl) {
   std::erase_if(v, [&](const TemplateEntry& x) { return x.name.id == e.name.id && x.text == e.text; });
   v.push_back(e);
 }
+
+const rc::DialogTemplate* FindDialogTemplate(HINSTANCE instance, LPCSTR name) { return LookUp(instance, name); }
 
 void SetModalIdleMessage(UINT message) { t_idle_message = message; }
 
@@ -181,7 +196,7 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const rc::DialogTemplate& t, H
     if (c.text_id && lower == "static" && (cstyle & SS_TYPEMASK) == SS_ICON)
       if (HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(c.text_id)))
         Send(ctl, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
-    for (const char* item : c.InitItems()) Send(ctl, c.init_message, 0, reinterpret_cast<LPARAM>(item));
+    for (const char* item : c.InitItems()) SendInitItem(ctl, lower, c.init_message, item);
     if (lower == "button" && (cstyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON && FindLive(dlg))
       FindLive(dlg)->dialog->def_id = c.id;
   }

@@ -284,7 +284,8 @@ HWND Driver::FindWindow(const std::string& caption) const {
 std::string Driver::Text(HWND hwnd) const {
   Window* w = Find(hwnd);
   if (!w) return "";
-  if (IsClass(hwnd, "combobox") || IsClass(hwnd, "edit")) {
+  if (IsClass(hwnd, "combobox") || IsClass(hwnd, "edit") || IsClass(hwnd, "comboboxex32") ||
+      IsClass(hwnd, "sysipaddress32")) {
     char buf[4096] = {};
     GetWindowTextA(hwnd, buf, sizeof buf);
     return buf;
@@ -438,6 +439,7 @@ void Driver::ClickControl(HWND dialog, int id) {
 }
 
 void Driver::ChooseComboItem(HWND combo, int index) {
+  if (HWND inner = ComboInsideComboEx(combo)) combo = inner;
   if (!ComboListOf(combo)) {
     RECT r = ScreenRect(combo);
     Click(POINT{r.right - 6, (r.top + r.bottom) / 2});  // the arrow opens both kinds
@@ -457,6 +459,51 @@ bool Driver::ChooseComboItem(HWND combo, const std::string& text) {
       return true;
     }
   return false;
+}
+
+std::vector<ComboExItemInfo> Driver::ComboExItems(HWND comboex) const {
+  std::vector<ComboExItemInfo> out;
+  const int n = static_cast<int>(SendMessageA(comboex, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    char text[1024] = {};
+    COMBOBOXEXITEMA item{};
+    item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE | CBEIF_OVERLAY | CBEIF_INDENT;
+    item.iItem = i;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    if (!SendMessageA(comboex, CBEM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) break;
+    out.push_back(ComboExItemInfo{text, item.iImage, item.iSelectedImage, item.iOverlay, item.iIndent});
+  }
+  return out;
+}
+
+std::vector<std::string> Driver::IpFields(HWND ip) const { return IpAddressFields(ip); }
+
+// ----- tab controls -----
+
+std::vector<std::string> Driver::TabLabels(HWND tab) const {
+  std::vector<std::string> out;
+  const int n = static_cast<int>(SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    char text[256] = {};
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(tab, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    out.push_back(text);
+  }
+  return out;
+}
+
+int Driver::TabSelection(HWND tab) const { return static_cast<int>(SendMessageA(tab, TCM_GETCURSEL, 0, 0)); }
+
+void Driver::ClickTab(HWND tab, int index) {
+  RECT r{};
+  if (!SendMessageA(tab, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r))) return;
+  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(tab, &p);
+  Click(p);
 }
 
 // ----- list views -----

@@ -10,6 +10,16 @@
 
 namespace zx::ui::detail {
 
+int FontHeight(HWND hwnd) {
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(dc, FontOf(hwnd));
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return tm.tmHeight;
+}
+
 namespace {
 
 constexpr int kWheelRows = 3;
@@ -90,15 +100,7 @@ int TextWidth(HWND hwnd, const std::string& text) {
 }
 
 int TextHeight(Window& w, ListState& s) {
-  if (!s.text_height) {
-    HDC dc = GetDC(w.hwnd);
-    HGDIOBJ old = SelectObject(dc, FontOf(w.hwnd));
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(w.hwnd, dc);
-    s.text_height = std::max<int>(1, tm.tmHeight);
-  }
+  if (!s.text_height) s.text_height = std::max(1, FontHeight(w.hwnd));
   return s.text_height;
 }
 
@@ -1055,13 +1057,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (dc && (w = FindLive(hwnd))) Paint(*w, StateOf(*w), dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: return PaintControl(hwnd, [](Window& live, HDC dc) { Paint(live, StateOf(live), dc); });
     case WM_SETFONT:
       s.text_height = 0;
       DefWindowProcA(hwnd, msg, wp, lp);

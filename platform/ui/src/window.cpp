@@ -451,6 +451,10 @@ void RegisterBuiltinClasses() {
       {TRACKBAR_CLASSA, TrackbarProc, CS_DBLCLKS | CS_PARENTDC, 0},
       {TOOLTIPS_CLASSA, TooltipProc, CS_DBLCLKS | CS_SAVEBITS, 0},
       {WC_LISTVIEWA, ListViewProc, CS_DBLCLKS, 0},
+      {WC_COMBOBOXEXA, ComboExProc, CS_DBLCLKS | CS_PARENTDC, 0},
+      {WC_IPADDRESSA, IpAddressProc, CS_DBLCLKS | CS_PARENTDC, 0},
+      {PROGRESS_CLASSA, ProgressProc, CS_PARENTDC, 0},
+      {WC_TABCONTROLA, TabControlProc, CS_DBLCLKS | CS_PARENTDC, 0},
   };
   for (const Builtin& b : builtins) {
     WNDCLASSEXA wc{};

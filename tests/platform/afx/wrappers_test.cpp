@@ -112,4 +112,40 @@ TEST_F(AfxTest, ListCtrlWrapper) {
   host.DestroyWindow();
 }
 
+TEST_F(AfxTest, MoreControlWrappers) {
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+  CComboBoxEx combo;
+  ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 10, 150, 100), &host, 1304));
+  COMBOBOXEXITEMA item{};
+  item.mask = CBEIF_TEXT;
+  item.iItem = -1;
+  item.pszText = const_cast<LPSTR>("WEP");
+  EXPECT_EQ(combo.InsertItem(&item), 0);
+  EXPECT_EQ(combo.SetCurSel(0), 0);  // a combo box call passes through
+  CString text;
+  combo.GetLBText(0, text);
+  EXPECT_EQ(text, "WEP");
+  CIPAddressCtrl ip;
+  ASSERT_TRUE(ip.Create(WS_CHILD | WS_VISIBLE, CRect(10, 40, 150, 60), &host, 1337));
+  ip.SetAddress(192, 168, 0, 1);
+  BYTE a = 0, b = 0, c = 0, d = 0;
+  EXPECT_EQ(ip.GetAddress(a, b, c, d), 4);
+  EXPECT_EQ(d, 1);
+  CProgressCtrl progress;
+  ASSERT_TRUE(progress.Create(WS_CHILD | WS_VISIBLE, CRect(10, 70, 150, 80), &host, 1010));
+  progress.SetRange(0, 100);
+  progress.SetPos(333);
+  EXPECT_EQ(progress.GetPos(), 100);
+  CTabCtrl tabs;
+  ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE, CRect(160, 10, 290, 190), &host, 12320));
+  EXPECT_EQ(tabs.InsertItem(0, "General"), 0);
+  // Windows of these classes are wrapped as their own kinds.
+  EXPECT_NE(dynamic_cast<CComboBoxEx*>(CWnd::FromHandle(::GetDlgItem(host, 1304))), nullptr);
+  EXPECT_NE(dynamic_cast<CIPAddressCtrl*>(CWnd::FromHandle(::GetDlgItem(host, 1337))), nullptr);
+  EXPECT_NE(dynamic_cast<CProgressCtrl*>(CWnd::FromHandle(::GetDlgItem(host, 1010))), nullptr);
+  EXPECT_NE(dynamic_cast<CTabCtrl*>(CWnd::FromHandle(::GetDlgItem(host, 12320))), nullptr);
+  host.DestroyWindow();
+}
+
 }  // namespace

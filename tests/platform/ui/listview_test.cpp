@@ -137,26 +137,6 @@ class ListViewTest : public UiTest {
   static zx::gdi::Pixel ScreenAt(POINT p) { return zx::ui::screen::Compose().At(p.x, p.y); }
   static zx::gdi::Pixel Sys(int index) { return zx::gdi::PixelFromColor(GetSysColor(index)); }
 
-  // 16 x 16 images: 0 red, 1 blue.
-  static HIMAGELIST TwoImages() {
-    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR8 | ILC_MASK, 2, 1);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP strip = CreateCompatibleBitmap(screen, 32, 16);
-    HGDIOBJ old = SelectObject(memory, strip);
-    const RECT red{0, 0, 16, 16}, blue{16, 0, 32, 16};
-    HBRUSH r = CreateSolidBrush(RGB(255, 0, 0)), b = CreateSolidBrush(RGB(0, 0, 255));
-    FillRect(memory, &red, r);
-    FillRect(memory, &blue, b);
-    SelectObject(memory, old);
-    ImageList_Add(images, strip, nullptr);
-    DeleteObject(r);
-    DeleteObject(b);
-    DeleteObject(strip);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return images;
-  }
 
   Driver driver_;
   HWND host_ = nullptr;
@@ -165,7 +145,7 @@ class ListViewTest : public UiTest {
 
 TEST_F(ListViewTest, RowsAtAnyIndexWithHiddenColumnsAndImages) {
   HWND list = MakeList(179, 0);
-  SendMessageA(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(TwoImages()));
+  SendMessageA(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(RedAndBlueImages()));
   const struct {
     int index;
     const char* text;

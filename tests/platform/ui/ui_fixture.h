@@ -83,6 +83,26 @@ class UiTest : public ::testing::Test {
       Pump();
     }
   }
+  // A 16 x 16 image list of two images: 0 red, 1 blue.
+  static HIMAGELIST RedAndBlueImages() {
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR8 | ILC_MASK, 2, 1);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP strip = CreateCompatibleBitmap(screen, 32, 16);
+    HGDIOBJ old = SelectObject(memory, strip);
+    const RECT red{0, 0, 16, 16}, blue{16, 0, 32, 16};
+    HBRUSH r = CreateSolidBrush(RGB(255, 0, 0)), b = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(memory, &red, r);
+    FillRect(memory, &blue, b);
+    SelectObject(memory, old);
+    ImageList_Add(images, strip, nullptr);
+    DeleteObject(r);
+    DeleteObject(b);
+    DeleteObject(strip);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return images;
+  }
   HWND Track(HWND h) {
     created_.push_back(h);
     return h;

@@ -427,3 +427,204 @@ struct NMLVGETINFOTIPA {
 };
 typedef NMLVGETINFOTIPA* LPNMLVGETINFOTIPA;
 typedef NMLVGETINFOTIPA NMLVGETINFOTIP;
+
+// ----- extended combo box -----
+//
+// "ComboBoxEx32": a combo box (CBS_DROPDOWNLIST or CBS_DROPDOWN in the style) whose items carry an
+// image, a selected image, an overlay (one-based, 0 for none) and an indent (10 pixels a step), drawn
+// from the control's image list; without an image list the items are text only. The combo box
+// messages (CB_*) pass through to the combo box inside (CBEM_GETCOMBOCONTROL), and its
+// notifications (CBN_*) reach the parent as the extended control's own WM_COMMAND: CB_SETCURSEL
+// sends no CBN_SELCHANGE, a user's choice does; CBN_EDITCHANGE comes from typing into the edit part.
+
+#define WC_COMBOBOXEXA "ComboBoxEx32"
+#define WC_COMBOBOXEX WC_COMBOBOXEXA
+
+#define CBEIF_TEXT 0x00000001u
+#define CBEIF_IMAGE 0x00000002u
+#define CBEIF_SELECTEDIMAGE 0x00000004u
+#define CBEIF_OVERLAY 0x00000008u
+#define CBEIF_INDENT 0x00000010u
+#define CBEIF_LPARAM 0x00000020u
+#define CBEIF_DI_SETITEM 0x10000000u
+
+#define CBEM_INSERTITEMA (WM_USER + 1)    // lParam: COMBOBOXEXITEMA* (iItem -1: at the end); the index, -1
+#define CBEM_SETIMAGELIST (WM_USER + 2)   // lParam: the list; returns the old one
+#define CBEM_GETIMAGELIST (WM_USER + 3)
+#define CBEM_GETITEMA (WM_USER + 4)
+#define CBEM_SETITEMA (WM_USER + 5)
+#define CBEM_DELETEITEM CB_DELETESTRING
+#define CBEM_GETCOMBOCONTROL (WM_USER + 6)
+#define CBEM_GETEDITCONTROL (WM_USER + 7)
+#define CBEM_SETEXSTYLE (WM_USER + 8)
+#define CBEM_GETEXTENDEDSTYLE (WM_USER + 9)
+#define CBEM_GETEXSTYLE CBEM_GETEXTENDEDSTYLE
+#define CBEM_HASEDITCHANGED (WM_USER + 10)
+#define CBEM_SETEXTENDEDSTYLE (WM_USER + 14)  // wParam: the bits to change (0: all)
+#define CBEM_INSERTITEM CBEM_INSERTITEMA
+#define CBEM_GETITEM CBEM_GETITEMA
+#define CBEM_SETITEM CBEM_SETITEMA
+
+#define CBES_EX_NOEDITIMAGE 0x00000001u
+#define CBES_EX_NOEDITIMAGEINDENT 0x00000002u
+#define CBES_EX_PATHWORDBREAKPROC 0x00000004u
+#define CBES_EX_NOSIZELIMIT 0x00000008u
+#define CBES_EX_CASESENSITIVE 0x00000010u
+
+struct COMBOBOXEXITEMA {
+  UINT mask;
+  INT_PTR iItem;
+  LPSTR pszText;
+  int cchTextMax;
+  int iImage;
+  int iSelectedImage;
+  int iOverlay;
+  int iIndent;
+  LPARAM lParam;
+};
+typedef COMBOBOXEXITEMA* PCOMBOBOXEXITEMA;
+typedef COMBOBOXEXITEMA COMBOBOXEXITEM;
+typedef COMBOBOXEXITEMA* PCOMBOBOXEXITEM;
+
+// ----- IP address control -----
+//
+// "SysIPAddress32": four fields of 0..255 (or the range IPM_SETRANGE gives a field). Typing a digit
+// fills the current field; a third digit or '.' moves on to the next field; a value above the
+// field's top becomes the top (below its bottom, the bottom) with a beep; Backspace in an empty field
+// goes back to the one before; Left, Right, Home and End move between the fields. Every change the
+// user makes is reported as EN_CHANGE (WM_COMMAND), and leaving a field the user changed as
+// IPN_FIELDCHANGED. The window text is "a.b.c.d" (blank fields as 0, so "0.0.0.0" when blank);
+// setting a text of that form sets the fields, any other text clears them.
+
+#define WC_IPADDRESSA "SysIPAddress32"
+#define WC_IPADDRESS WC_IPADDRESSA
+
+#define IPM_CLEARADDRESS (WM_USER + 100)
+#define IPM_SETADDRESS (WM_USER + 101)  // lParam: MAKEIPADDRESS(...)
+#define IPM_GETADDRESS (WM_USER + 102)  // lParam: DWORD*; returns how many fields are filled
+#define IPM_SETRANGE (WM_USER + 103)    // wParam: the field; lParam: MAKEIPRANGE(low, high)
+#define IPM_SETFOCUS (WM_USER + 104)    // wParam: the field
+#define IPM_ISBLANK (WM_USER + 105)
+
+#define MAKEIPRANGE(low, high) (static_cast<LPARAM>(static_cast<WORD>((static_cast<BYTE>(high) << 8) + static_cast<BYTE>(low))))
+#define MAKEIPADDRESS(b1, b2, b3, b4)                                                                        \
+  (static_cast<DWORD>((static_cast<DWORD>(static_cast<BYTE>(b1)) << 24) | (static_cast<DWORD>(static_cast<BYTE>(b2)) << 16) | \
+                      (static_cast<DWORD>(static_cast<BYTE>(b3)) << 8) | static_cast<DWORD>(static_cast<BYTE>(b4))))
+#define FIRST_IPADDRESS(x) ((static_cast<DWORD>(x) >> 24) & 0xFFu)
+#define SECOND_IPADDRESS(x) ((static_cast<DWORD>(x) >> 16) & 0xFFu)
+#define THIRD_IPADDRESS(x) ((static_cast<DWORD>(x) >> 8) & 0xFFu)
+#define FOURTH_IPADDRESS(x) (static_cast<DWORD>(x) & 0xFFu)
+
+#define IPN_FIRST (0U - 860U)
+#define IPN_FIELDCHANGED (IPN_FIRST - 0)
+
+struct NMIPADDRESS {
+  NMHDR hdr;
+  int iField;
+  int iValue;  // -1: blank
+};
+typedef NMIPADDRESS* LPNMIPADDRESS;
+
+// ----- progress bar -----
+//
+// "msctls_progress32": a bar filled in proportion to its position within its range (0..100 at
+// creation); positions outside the range are clamped to it, so the bar is never more than full or
+// less than empty. Blocks unless PBS_SMOOTH.
+
+#define PROGRESS_CLASSA "msctls_progress32"
+#define PROGRESS_CLASS PROGRESS_CLASSA
+
+#define PBS_SMOOTH 0x01u
+#define PBS_VERTICAL 0x04u
+
+#define PBM_SETRANGE (WM_USER + 1)    // lParam: MAKELPARAM(low, high); returns the old range so
+#define PBM_SETPOS (WM_USER + 2)      // returns the old position
+#define PBM_DELTAPOS (WM_USER + 3)
+#define PBM_SETSTEP (WM_USER + 4)
+#define PBM_STEPIT (WM_USER + 5)
+#define PBM_SETRANGE32 (WM_USER + 6)  // wParam, lParam: low, high
+#define PBM_GETRANGE (WM_USER + 7)    // wParam: TRUE for the low end; lParam: PBRANGE* or NULL
+#define PBM_GETPOS (WM_USER + 8)
+#define PBM_SETBARCOLOR (WM_USER + 9)
+#define CCM_FIRST 0x2000u
+#define CCM_SETBKCOLOR (CCM_FIRST + 1)
+#define PBM_SETBKCOLOR CCM_SETBKCOLOR
+
+struct PBRANGE {
+  int iLow;
+  int iHigh;
+};
+typedef PBRANGE* PPBRANGE;
+
+// ----- tab control -----
+//
+// "SysTabControl32": a row of tabs over a display area. The user changes the tab by clicking one or
+// with Left and Right while the control has the focus: the parent gets TCN_SELCHANGING first (a
+// non-zero answer keeps the old tab) and TCN_SELCHANGE after. TCM_SETCURSEL changes it silently.
+
+#define WC_TABCONTROLA "SysTabControl32"
+#define WC_TABCONTROL WC_TABCONTROLA
+
+#define TCS_TABS 0x0000u
+#define TCS_SINGLELINE 0x0000u
+#define TCS_MULTILINE 0x0200u
+#define TCS_FIXEDWIDTH 0x0400u
+#define TCS_FOCUSONBUTTONDOWN 0x1000u
+#define TCS_FOCUSNEVER 0x8000u
+
+#define TCM_FIRST 0x1300u
+#define TCM_GETIMAGELIST (TCM_FIRST + 2)
+#define TCM_SETIMAGELIST (TCM_FIRST + 3)
+#define TCM_GETITEMCOUNT (TCM_FIRST + 4)
+#define TCM_GETITEMA (TCM_FIRST + 5)
+#define TCM_SETITEMA (TCM_FIRST + 6)
+#define TCM_INSERTITEMA (TCM_FIRST + 7)   // wParam: where; lParam: TCITEMA*; returns the index, -1
+#define TCM_DELETEITEM (TCM_FIRST + 8)
+#define TCM_DELETEALLITEMS (TCM_FIRST + 9)
+#define TCM_GETITEMRECT (TCM_FIRST + 10)  // client coordinates
+#define TCM_GETCURSEL (TCM_FIRST + 11)
+#define TCM_SETCURSEL (TCM_FIRST + 12)    // returns the old tab; sends nothing
+#define TCM_HITTEST (TCM_FIRST + 13)
+#define TCM_ADJUSTRECT (TCM_FIRST + 40)   // wParam FALSE: the display area of a window rectangle; TRUE: back
+#define TCM_SETITEMSIZE (TCM_FIRST + 41)
+#define TCM_GETROWCOUNT (TCM_FIRST + 44)
+#define TCM_GETCURFOCUS (TCM_FIRST + 47)
+#define TCM_SETCURFOCUS (TCM_FIRST + 48)
+#define TCM_GETITEM TCM_GETITEMA
+#define TCM_SETITEM TCM_SETITEMA
+#define TCM_INSERTITEM TCM_INSERTITEMA
+
+#define TCIF_TEXT 0x0001u
+#define TCIF_IMAGE 0x0002u
+#define TCIF_PARAM 0x0008u
+#define TCIF_STATE 0x0010u
+
+#define TCHT_NOWHERE 0x0001u
+#define TCHT_ONITEMICON 0x0002u
+#define TCHT_ONITEMLABEL 0x0004u
+#define TCHT_ONITEM (TCHT_ONITEMICON | TCHT_ONITEMLABEL)
+
+#define TCN_FIRST (0U - 550U)
+#define TCN_KEYDOWN (TCN_FIRST - 0)
+#define TCN_SELCHANGE (TCN_FIRST - 1)
+#define TCN_SELCHANGING (TCN_FIRST - 2)
+
+struct TCITEMA {
+  UINT mask;
+  DWORD dwState;
+  DWORD dwStateMask;
+  LPSTR pszText;
+  int cchTextMax;
+  int iImage;
+  LPARAM lParam;
+};
+typedef TCITEMA* LPTCITEMA;
+typedef TCITEMA TCITEM;
+typedef TCITEMA* LPTCITEM;
+typedef TCITEMA TC_ITEM;
+
+struct TCHITTESTINFO {
+  POINT pt;
+  UINT flags;
+};
+typedef TCHITTESTINFO* LPTCHITTESTINFO;

@@ -766,6 +766,7 @@ LONG WINAPI GetDialogBaseUnits();
 #define ODS_DEFAULT 0x0020u
 #define ODS_NOACCEL 0x0100u
 #define ODS_NOFOCUSRECT 0x0200u
+#define ODS_COMBOBOXEDIT 0x1000u
 
 struct DRAWITEMSTRUCT {
   UINT CtlType;

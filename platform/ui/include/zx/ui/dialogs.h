@@ -12,6 +12,9 @@ namespace zx::ui {
 // of the compiled resources. The template must outlive its use (templates are static tables).
 void RegisterDialogTemplate(LPCSTR name, const rc::DialogTemplate* tmpl);
 
+// The template DialogBoxParamA / CreateDialogParamA would use for `name`, or nullptr.
+const rc::DialogTemplate* FindDialogTemplate(HINSTANCE instance, LPCSTR name);
+
 // Dialogs straight from a template.
 INT_PTR DialogBoxFromTemplate(HINSTANCE instance, const rc::DialogTemplate& tmpl, HWND owner, DLGPROC proc,
                               LPARAM param);

@@ -49,6 +49,15 @@ struct TrayIconInfo {
   std::string tip;
 };
 
+struct ComboExItemInfo {
+  std::string text;
+  int image = -1;
+  int selected_image = -1;
+  int overlay = 0;
+  int indent = 0;
+  bool operator==(const ComboExItemInfo&) const = default;
+};
+
 struct ListColumnInfo {
   std::string title;
   int width = 0;
@@ -114,6 +123,16 @@ class Driver {
   // Opens the list, brings the row into view and clicks it, as a user picks an item.
   void ChooseComboItem(HWND combo, int index);
   bool ChooseComboItem(HWND combo, const std::string& text);
+
+  // Extended combo boxes (ComboItems, ComboSelection and ChooseComboItem take them too).
+  std::vector<ComboExItemInfo> ComboExItems(HWND comboex) const;
+  // An IP address control's four fields as typed (empty: blank); Text gives "a.b.c.d".
+  std::vector<std::string> IpFields(HWND ip) const;
+
+  // ----- tab controls -----
+  std::vector<std::string> TabLabels(HWND tab) const;
+  int TabSelection(HWND tab) const;
+  void ClickTab(HWND tab, int index);
 
   // ----- list views -----
   std::vector<ListColumnInfo> ListColumns(HWND list) const;
