@@ -23,28 +23,28 @@ void Release(LPCTSTR& text) {
   text = nullptr;
 }
 
-// Whether `window` is `top` or one of the windows it owns (directly or through its owned windows).
-bool BelongsTo(HWND window, HWND top) {
-  for (HWND hwnd = window; hwnd; hwnd = ::GetParent(hwnd)) {
-    if (hwnd == top) return true;
-  }
-  return false;
+HWND TopLevel(HWND hwnd) {
+  while (hwnd && (::GetWindowLongA(hwnd, GWL_STYLE) & static_cast<LONG>(WS_CHILD))) hwnd = ::GetParent(hwnd);
+  return hwnd;
 }
 
-// A message box goes over what the user is working in: the active window when it belongs to the main
-// window, else the main window itself (as a top-level window); nothing when there is no main window.
-HWND MessageBoxOwner() {
-  CWnd* main = AfxGetMainWnd();
-  HWND owner = main ? main->m_hWnd : nullptr;
-  while (owner && (::GetWindowLongA(owner, GWL_STYLE) & static_cast<LONG>(WS_CHILD))) owner = ::GetParent(owner);
-  HWND active = ::GetActiveWindow();
-  if (owner && active && BelongsTo(active, owner)) owner = active;
-  return owner;
-}
+HWND MessageBoxOwner() { return zx::afx::ModalOwner(nullptr); }
 
 }  // namespace
 
+HWND zx::afx::ModalOwner(CWnd* parent) {
+  if (parent && parent->m_hWnd) return TopLevel(parent->m_hWnd);
+  CWnd* main = AfxGetMainWnd();
+  HWND owner = TopLevel(main ? main->m_hWnd : nullptr);
+  if (!owner) return nullptr;
+  HWND popup = ::GetLastActivePopup(owner);
+  return popup ? popup : owner;
+}
+
 // ===== CWinThread =====
+
+IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
+IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 
 BOOL CWinThread::InitInstance() { return FALSE; }
 

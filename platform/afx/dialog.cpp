@@ -16,13 +16,41 @@ struct DataExchangeFailed {};
 
 const char* BuiltinText(UINT id) {
   switch (id) {
-    case AFX_IDP_PARSE_INT:
-      return "Enter a whole number.";
-    case AFX_IDP_PARSE_STRING_SIZE:
-      return "This text is too long: at most %d characters are allowed.";
-    default:
-      return "";
+    case AFX_IDP_PARSE_INT: return "Please enter an integer.";
+    case AFX_IDP_PARSE_INT_RANGE: return "Please enter an integer between %1 and %2.";
+    case AFX_IDP_PARSE_STRING_SIZE: return "Please enter no more than %1 characters.";
+    default: return "";
   }
+}
+
+// A data exchange prompt: the program's string (else the built-in English one) with %1 and %2 put in.
+CString Prompt(UINT id, const CString& first = CString(), const CString& second = CString()) {
+  CString format;
+  if (!format.LoadString(id) || format.IsEmpty()) format = BuiltinText(id);
+  CString out;
+  for (int i = 0; i < format.GetLength(); ++i) {
+    const char c = format[i];
+    if (c == '%' && i + 1 < format.GetLength() && (format[i + 1] == '1' || format[i + 1] == '2')) {
+      out += format[i + 1] == '1' ? first : second;
+      ++i;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Tells the user what is wrong and ends the exchange at the last control prepared.
+[[noreturn]] void FailWith(CDataExchange* pDX, UINT id, const CString& first = CString(),
+                           const CString& second = CString()) {
+  AfxMessageBox(Prompt(id, first, second), MB_ICONEXCLAMATION, id);
+  pDX->Fail();
+}
+
+CString Number(long long value) {
+  CString text;
+  text.Format("%lld", value);
+  return text;
 }
 }  // namespace zx::afx
 
@@ -37,6 +65,8 @@ INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM, LPARAM) {
 }
 
 // ===== CDialog =====
+
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
   ON_COMMAND(IDOK, OnOK)
@@ -83,12 +113,9 @@ BOOL CDialog::Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd) {
 }
 
 HWND CDialog::PreModal() {
-  // The owner: the given parent or the main window, as a top-level window (a popup cannot be owned by
-  // a child), and the main window only while it has a window.
-  CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
-  HWND owner = parent && parent != this ? parent->m_hWnd : nullptr;
-  while (owner && (::GetWindowLongA(owner, GWL_STYLE) & static_cast<LONG>(WS_CHILD))) owner = ::GetParent(owner);
-  return owner;
+  // The owner is disabled while the dialog runs: the parent given, else the window the user works in.
+  HWND owner = zx::afx::ModalOwner(m_pParentWnd != this ? m_pParentWnd : nullptr);
+  return owner == m_hWnd ? nullptr : owner;
 }
 
 INT_PTR CDialog::DoModal() {
@@ -225,10 +252,8 @@ void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
     char* end = nullptr;
     errno = 0;
     long parsed = std::strtol(begin, &end, 10);
-    if (text.IsEmpty() || *end != '\0' || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) {
-      AfxMessageBox(zx::afx::BuiltinText(AFX_IDP_PARSE_INT), MB_ICONEXCLAMATION, AFX_IDP_PARSE_INT);
-      pDX->Fail();
-    }
+    if (text.IsEmpty() || *end != '\0' || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
+      zx::afx::FailWith(pDX, AFX_IDP_PARSE_INT);
     value = static_cast<int>(parsed);
   } else {
     CString text;
@@ -239,12 +264,53 @@ void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
 
 void AFXAPI DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars) {
   if (pDX->m_bSaveAndValidate && value.GetLength() > nChars) {
-    CString prompt;
-    prompt.Format(zx::afx::BuiltinText(AFX_IDP_PARSE_STRING_SIZE), nChars);
-    AfxMessageBox(prompt, MB_ICONEXCLAMATION, AFX_IDP_PARSE_STRING_SIZE);
-    pDX->Fail();
+    zx::afx::FailWith(pDX, AFX_IDP_PARSE_STRING_SIZE, zx::afx::Number(nChars));
   } else if (!pDX->m_bSaveAndValidate && pDX->m_hWndLastControl && pDX->m_bEditLastControl) {
     // Loading: the edit takes no more than that from the user either.
     ::SendMessageA(pDX->m_hWndLastControl, EM_LIMITTEXT, static_cast<WPARAM>(nChars), 0);
   }
+}
+
+void AFXAPI DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal) {
+  if (pDX->m_bSaveAndValidate && (value < minVal || value > maxVal))
+    zx::afx::FailWith(pDX, AFX_IDP_PARSE_INT_RANGE, zx::afx::Number(minVal), zx::afx::Number(maxVal));
+}
+
+void AFXAPI DDX_Check(CDataExchange* pDX, int nIDC, int& value) {
+  HWND control = pDX->PrepareCtrl(nIDC);
+  if (pDX->m_bSaveAndValidate) value = static_cast<int>(::SendMessageA(control, BM_GETCHECK, 0, 0));
+  else
+    ::SendMessageA(control, BM_SETCHECK, static_cast<WPARAM>(value), 0);
+}
+
+void AFXAPI DDX_Radio(CDataExchange* pDX, int nIDC, int& value) {
+  // The group: the radio buttons from nIDC on, up to the next control that starts a group.
+  HWND first = pDX->PrepareCtrl(nIDC);
+  if (pDX->m_bSaveAndValidate) value = -1;
+  int index = 0;
+  for (HWND button = first; button; button = ::GetWindow(button, GW_HWNDNEXT)) {
+    const DWORD style = static_cast<DWORD>(::GetWindowLongA(button, GWL_STYLE));
+    if (button != first && (style & WS_GROUP)) break;
+    if (!(::SendMessageA(button, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)) continue;
+    if (pDX->m_bSaveAndValidate) {
+      if (::SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED && value < 0) value = index;
+    } else {
+      ::SendMessageA(button, BM_SETCHECK, index == value ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+    ++index;
+  }
+}
+
+void AFXAPI DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index) {
+  HWND control = pDX->PrepareCtrl(nIDC);
+  if (pDX->m_bSaveAndValidate) index = static_cast<int>(::SendMessageA(control, CB_GETCURSEL, 0, 0));
+  else
+    ::SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void AFXAPI DDX_Slider(CDataExchange* pDX, int nIDC, int& value) {
+  HWND control = pDX->PrepareCtrl(nIDC);
+  if (pDX->m_bSaveAndValidate) value = static_cast<int>(::SendMessageA(control, TBM_GETPOS, 0, 0));
+  else
+    ::SendMessageA(control, TBM_SETPOS, TRUE, value);
 }

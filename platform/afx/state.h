@@ -52,6 +52,10 @@ void InstallMessageFilter();
 
 CWnd* NewWrapperFor(HWND hwnd);
 
+// The owner of a modal window: the parent given (as a top-level window); without one, the window the
+// user works in, the main window's last active popup (the main window itself when there is none).
+HWND ModalOwner(CWnd* parent);
+
 // Set when the program's entry returns: objects destroyed after that leave the window manager alone.
 extern bool g_process_ending;
 

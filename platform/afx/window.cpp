@@ -266,6 +266,9 @@ BOOL CCmdTarget::DispatchEntry(UINT message, UINT code, UINT id, AFX_MSGCALL& ca
   return entry ? entry->pfn(this, call) : FALSE;
 }
 
+IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
+IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
+
 BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*) {
   UINT message = HIWORD(static_cast<UINT>(nCode));
   // Notification codes are negative; they travel in the low word.
@@ -413,6 +416,14 @@ BOOL CWnd::DestroyWindow() {
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+  if (message == WM_HELP && !result && m_hWnd && !(GetStyle() & WS_CHILD)) {
+    // Help nobody on the way up answered for: the main window's Help command.
+    CWnd* main = AfxGetMainWnd();
+    if (main && main->m_hWnd) {
+      main->SendMessage(WM_COMMAND, ID_HELP);
+      result = TRUE;
+    }
+  }
   return result;
 }
 
@@ -576,6 +587,7 @@ void CWnd::OnMouseHover(UINT, CPoint) { Default(); }
 void CWnd::OnMouseLeave() { Default(); }
 void CWnd::OnNcLButtonDown(UINT, CPoint) { Default(); }
 void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }
+BOOL CWnd::OnHelpInfo(HELPINFO*) { return static_cast<BOOL>(Default()); }
 void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
 void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
 void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }

@@ -13,9 +13,60 @@
 #include "afxstr.h"
 #include "win32/types.h"
 
+class CObject;
+
+// A class's run-time record: its name, its base's record, and a maker when the class was declared
+// creatable (DECLARE_DYNCREATE). Records of IMPLEMENT_DYNAMIC / IMPLEMENT_DYNCREATE classes can be
+// found by name.
+struct CRuntimeClass {
+  LPCSTR m_lpszClassName;
+  int m_nObjectSize;
+  UINT m_wSchema;
+  CObject* (*m_pfnCreateObject)();
+  CRuntimeClass* m_pBaseClass;
+
+  CObject* CreateObject() const;  // NULL when the class is not creatable
+  BOOL IsDerivedFrom(const CRuntimeClass* pBaseClass) const;
+  static CRuntimeClass* FromName(LPCSTR lpszClassName);
+  static CObject* CreateObject(LPCSTR lpszClassName);
+};
+
+namespace zx::afx {
+// Adds a record to the lookup by name (the IMPLEMENT_ macros make one per class).
+struct ClassRecord {
+  explicit ClassRecord(CRuntimeClass* record);
+};
+}  // namespace zx::afx
+
+#define ZX_AFX_JOIN2(a, b) a##b
+#define ZX_AFX_JOIN(a, b) ZX_AFX_JOIN2(a, b)
+#define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
+#define DECLARE_DYNAMIC(class_name)          \
+ public:                                     \
+  static CRuntimeClass* GetThisClass();      \
+  CRuntimeClass* GetRuntimeClass() const override;
+#define DECLARE_DYNCREATE(class_name) \
+  DECLARE_DYNAMIC(class_name)         \
+  static CObject* CreateObject();
+#define ZX_AFX_IMPLEMENT_CLASS(class_name, base_class_name, maker)                                          \
+  CRuntimeClass* class_name::GetThisClass() {                                                              \
+    static CRuntimeClass record{#class_name, static_cast<int>(sizeof(class_name)), 0xFFFFu, maker,         \
+                                base_class_name::GetThisClass()};                                          \
+    return &record;                                                                                        \
+  }                                                                                                        \
+  CRuntimeClass* class_name::GetRuntimeClass() const { return class_name::GetThisClass(); }                \
+  static const zx::afx::ClassRecord ZX_AFX_JOIN(zx_afx_class_record_, __COUNTER__)(class_name::GetThisClass());
+#define IMPLEMENT_DYNAMIC(class_name, base_class_name) ZX_AFX_IMPLEMENT_CLASS(class_name, base_class_name, nullptr)
+#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                          \
+  CObject* class_name::CreateObject() { return new class_name; }                  \
+  ZX_AFX_IMPLEMENT_CLASS(class_name, base_class_name, class_name::CreateObject)
+
 class CObject {
  public:
   virtual ~CObject() = default;
+  static CRuntimeClass* GetThisClass();
+  virtual CRuntimeClass* GetRuntimeClass() const;
+  BOOL IsKindOf(const CRuntimeClass* pClass) const;
 
  protected:
   CObject() = default;

@@ -163,6 +163,8 @@ struct AFX_CTLCOLOR {
 #define ON_WM_CHAR() ZX_AFX_KEY(WM_CHAR, OnChar)
 #define ON_WM_KEYDOWN() ZX_AFX_KEY(WM_KEYDOWN, OnKeyDown)
 #define ON_WM_KEYUP() ZX_AFX_KEY(WM_KEYUP, OnKeyUp)
+#define ON_WM_HELPINFO() \
+  ZX_AFX_MSG(WM_HELP, call.result = self->OnHelpInfo(reinterpret_cast<HELPINFO*>(call.lParam)); return TRUE;)
 #define ON_WM_GETDLGCODE() ZX_AFX_MSG(WM_GETDLGCODE, call.result = self->OnGetDlgCode(); return TRUE;)
 #define ON_WM_SYSCOMMAND() \
   ZX_AFX_MSG(WM_SYSCOMMAND, self->OnSysCommand(static_cast<UINT>(call.wParam), call.lParam); return TRUE;)

@@ -35,6 +35,7 @@ class CWinApp;
 #define AFXAPI
 #define AFX_IDS_APP_TITLE 0xE000u
 #define AFX_IDP_PARSE_INT 0xF110u
+#define AFX_IDP_PARSE_INT_RANGE 0xF112u
 #define AFX_IDP_PARSE_STRING_SIZE 0xF114u
 #define ID_HELP 0xE146u
 #define HID_BASE_RESOURCE 0x00020000u
@@ -51,6 +52,7 @@ struct AFX_CMDHANDLERINFO;
 
 class CCmdTarget : public CObject {
  public:
+  DECLARE_DYNAMIC(CCmdTarget)
   // Routes a command (WM_COMMAND entries of the maps) or, with nCode MAKELONG(code, WM_NOTIFY) and pExtra
   // an AFX_NOTIFY*, a notification. TRUE when handled.
   virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
@@ -73,6 +75,7 @@ struct AFX_NOTIFY {
 
 class CWnd : public CCmdTarget {
  public:
+  DECLARE_DYNAMIC(CWnd)
   CWnd();
   ~CWnd() override;  // destroys the window when it still has one
   CWnd(const CWnd&) = delete;
@@ -248,6 +251,9 @@ class CWnd : public CCmdTarget {
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg UINT OnGetDlgCode();
+  // F1: TRUE when handled. The default passes it to the parent; a top-level window nobody answers
+  // for runs the main window's Help command (ID_HELP).
+  afx_msg BOOL OnHelpInfo(HELPINFO* pHelpInfo);
   afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
   afx_msg HCURSOR OnQueryDragIcon();
   // The defaults of these three first offer the message to the control's object (reflection).
@@ -302,6 +308,13 @@ void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
 void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, int& value);
 // Saving: a longer text fails with a message box. Loading: limits the edit's text to nChars.
 void AFXAPI DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars);
+// Saving: a value outside [minVal, maxVal] fails with a message box.
+void AFXAPI DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
+void AFXAPI DDX_Check(CDataExchange* pDX, int nIDC, int& value);
+// nIDC is the group's first radio button; the value is the index of the checked one (-1: none).
+void AFXAPI DDX_Radio(CDataExchange* pDX, int nIDC, int& value);
+void AFXAPI DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index);
+void AFXAPI DDX_Slider(CDataExchange* pDX, int nIDC, int& value);
 
 // ===== drawing wrappers =====
 
@@ -579,6 +592,7 @@ void RegisterWrapperClass(const char* class_name, WrapperFactory factory);
 
 class CDialog : public CWnd {
  public:
+  DECLARE_DYNAMIC(CDialog)
   CDialog();
   explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
   explicit CDialog(LPCTSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
@@ -623,6 +637,7 @@ INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
 
 class CWinThread : public CCmdTarget {
  public:
+  DECLARE_DYNAMIC(CWinThread)
   CWnd* m_pMainWnd = nullptr;
 
   virtual BOOL InitInstance();  // FALSE: no message loop
@@ -639,6 +654,7 @@ class CWinThread : public CCmdTarget {
 
 class CWinApp : public CWinThread {
  public:
+  DECLARE_DYNAMIC(CWinApp)
   explicit CWinApp(LPCTSTR lpszAppName = nullptr);  // the one application object of the process
   ~CWinApp() override;
   CWinApp(const CWinApp&) = delete;
@@ -694,5 +710,6 @@ void AFXAPI AfxPostQuitMessage(int nExitCode);
 int AFXAPI AfxMessageBox(LPCTSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = static_cast<UINT>(-1));
 
-// Bitmaps, regions and the common-control wrappers.
+// Bitmaps, regions and the common-control wrappers; property sheets.
 #include "afxcommon.h"
+#include "afxdlgs.h"

@@ -150,6 +150,7 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return static_cast<LRESULT>(n);
     }
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_HELP: return (w->IsChild() && w->parent) ? Send(w->parent, WM_HELP, wp, lp) : 0;
     case WM_SETFONT:
       w->font = reinterpret_cast<HFONT>(wp);
       if (lp) Invalidate(*w, nullptr, true, false);

@@ -224,6 +224,12 @@ BOOL Manager::Translate(const MSG& msg) {
   const unsigned vk = static_cast<unsigned>(msg.wParam);
   const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
   const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  if (vk == VK_F1 && msg.message == WM_KEYDOWN && !shift && !control && FindLive(msg.hwnd)) {
+    // Help for the window the key went to (the focus); DefWindowProc passes it up the parents.
+    HELPINFO help{sizeof(HELPINFO), HELPINFO_WINDOW, GetDlgCtrlID(msg.hwnd), msg.hwnd, 0, TheDesk().cursor};
+    Send(msg.hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+    return FALSE;
+  }
   int ch = -1;
   if (vk >= 'A' && vk <= 'Z') {
     ch = control ? static_cast<int>(vk - 'A' + 1) : (shift ? static_cast<int>(vk) : static_cast<int>(vk - 'A' + 'a'));

@@ -73,7 +73,7 @@ TEST_F(AfxTest, DataExchangeLoadsChecksAndSaves) {
   EXPECT_EQ(shown_name, "Bob");
   EXPECT_EQ(shown_count, "7");
   EXPECT_EQ(dlg.m_nLimitAtInit, 5u);  // the check limits typing when the dialog loads
-  EXPECT_EQ(box_text, "This text is too long: at most 5 characters are allowed.");
+  EXPECT_EQ(box_text, "Please enter no more than 5 characters.");
   EXPECT_EQ(box_caption, "Exchange Test");
   EXPECT_EQ(focus_after_failure, name_edit);
   EXPECT_EQ(LOWORD(selection_after_failure), 0);
@@ -101,7 +101,7 @@ TEST_F(AfxTest, ANumberThatIsNoNumberFailsAndEscapeCancels) {
   Then([&] { Key(VK_ESCAPE); });
 
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-  EXPECT_EQ(box_text, "Enter a whole number.");
+  EXPECT_EQ(box_text, "Please enter an integer.");
   EXPECT_EQ(dlg.m_nCount, 7);  // untouched by the failed save
   EXPECT_EQ(dlg.m_log.back(), "cancel");
 }

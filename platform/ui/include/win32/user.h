@@ -322,6 +322,19 @@ struct PAINTSTRUCT {
 };
 typedef PAINTSTRUCT* LPPAINTSTRUCT;
 
+// WM_HELP's lParam. F1 sends WM_HELP to the focus window; DefWindowProc passes it on to the parent.
+#define HELPINFO_WINDOW 0x0001
+#define HELPINFO_MENUITEM 0x0002
+struct HELPINFO {
+  UINT cbSize;
+  int iContextType;
+  int iCtrlId;
+  HANDLE hItemHandle;
+  DWORD_PTR dwContextId;
+  POINT MousePos;
+};
+typedef HELPINFO* LPHELPINFO;
+
 struct NMHDR {
   HWND hwndFrom;
   UINT_PTR idFrom;
