@@ -78,6 +78,16 @@ class AfxTest : public ::testing::Test {
   // The next step, run the next time a loop waits.
   void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
 
+  // Runs this thread's messages that are ready, outside any loop (windows made without one).
+  static void Pump() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
+  }
+
   // ----- acting as the user (the input goes through the loop that runs when the step returns) -----
   static void Inject(zx::present::InputEvent::Kind kind, POINT p, unsigned vk = 0, std::string text = {}) {
     zx::present::InputEvent event;

@@ -14,21 +14,24 @@ namespace {
 using zx::afx::testing::AfxTest;
 
 constexpr int kPageA = 601, kPageB = 602, kPageC = 603;
-constexpr int kNumber = 1001, kCheck = 1002, kRadioFirst = 1003, kRadioSecond = 1004;
+constexpr int kNumber = 1001, kCheck = 1002, kRadioFirst = 1003, kRadioSecond = 1004, kLength = 1005, kLevel = 1006;
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 
 const zx::rc::DialogControl kPageAControls[] = {
     {kNumber, "Edit", "", 0, kChild | WS_BORDER, 0, 0, 10, 10, 60, 14, 0, nullptr, 0}};
+const char* const kLengths[] = {"64 bits", "128 bits", "256 bits"};
 const zx::rc::DialogControl kPageBControls[] = {
     {kCheck, "Button", "Check", 0, kChild | BS_AUTOCHECKBOX, 0, 0, 10, 10, 60, 12, 0, nullptr, 0},
     {kRadioFirst, "Button", "One", 0, kChild | WS_GROUP | BS_AUTORADIOBUTTON, 0, 0, 10, 30, 60, 12, 0, nullptr, 0},
-    {kRadioSecond, "Button", "Two", 0, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 0, 10, 45, 60, 12, 0, nullptr, 0}};
+    {kRadioSecond, "Button", "Two", 0, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 0, 10, 45, 60, 12, 0, nullptr, 0},
+    {kLength, "ComboBox", "", 0, kChild | WS_GROUP | CBS_DROPDOWNLIST, 0, 0, 80, 10, 60, 50, ZX_CB_ADDSTRING, kLengths, 3},
+    {kLevel, "msctls_trackbar32", "", 0, kChild, 0, 0, 80, 30, 60, 15, 0, nullptr, 0}};
 zx::rc::DialogTemplate PageTemplate(int id, const char* caption, const zx::rc::DialogControl* controls, std::size_t n) {
   return {{static_cast<WORD>(id), nullptr}, 1033, false, WS_CHILD | WS_CAPTION | DS_SETFONT, 0, 0, 0, 0, 150, 80,
           caption, {0, nullptr}, "", 8, "MS Sans Serif", 0, false, 0, controls, n};
 }
 const zx::rc::DialogTemplate kTemplates[] = {PageTemplate(kPageA, "Numbers", kPageAControls, 1),
-                                             PageTemplate(kPageB, "Choices", kPageBControls, 3),
+                                             PageTemplate(kPageB, "Choices", kPageBControls, 5),
                                              PageTemplate(kPageC, "About", nullptr, 0)};
 
 std::vector<std::string> g_log;
@@ -60,15 +63,17 @@ class Page : public CPropertyPage {
 };
 IMPLEMENT_DYNCREATE(Page, CPropertyPage)
 
-// Page B exchanges a check box and a radio group; page A a number of 0..255.
+// Page B exchanges a check box, a radio group, a list's index and a slider; page A a number of 0..255.
 class ChoicesPage : public Page {
  public:
   ChoicesPage() : Page(kPageB, "b") {}
   void DoDataExchange(CDataExchange* pDX) override {
     DDX_Check(pDX, kCheck, check);
     DDX_Radio(pDX, kRadioFirst, radio);
+    DDX_CBIndex(pDX, kLength, length);
+    DDX_Slider(pDX, kLevel, level);
   }
-  int check = 1, radio = 1;
+  int check = 1, radio = 1, length = 1, level = 40;
 };
 
 class NumberPage : public Page {
@@ -78,9 +83,9 @@ class NumberPage : public Page {
     DDX_Text(pDX, kNumber, number);
     DDV_MinMaxInt(pDX, number, 0, 255);
   }
-  BOOL OnHelpInfo(HELPINFO*) {
+  BOOL OnHelpInfo(HELPINFO* info) {
     g_log.push_back("a help");
-    return swallow_help ? TRUE : FALSE;
+    return swallow_help ? TRUE : Page::OnHelpInfo(info);
   }
   int number = 7;
   bool swallow_help = false;
@@ -115,14 +120,6 @@ class SheetTest : public AfxTest {
     Inject(Kind::kMouseMove, p);
     Inject(Kind::kButtonDown, p);
     Inject(Kind::kButtonUp, p);
-  }
-  static void Pump() {
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
-      ::TranslateMessage(&msg);
-      ::DispatchMessageA(&msg);
-    }
   }
 };
 
@@ -247,11 +244,15 @@ TEST_F(SheetTest, ExchangeKindsAndTheirPromptsInBothLanguages) {
   sheet.AddPage(&a);
   std::vector<std::string> boxes;
   Then([&] {
-    // Loaded: the check and the second radio button.
+    // Loaded: the check, the second radio button, the second length, the slider's level.
     EXPECT_EQ(::IsDlgButtonChecked(b, kCheck), BST_CHECKED);
     EXPECT_EQ(::IsDlgButtonChecked(b, kRadioSecond), BST_CHECKED);
+    EXPECT_EQ(::SendDlgItemMessageA(b, kLength, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(::SendDlgItemMessageA(b, kLevel, TBM_GETPOS, 0, 0), 40);
     ::CheckRadioButton(b, kRadioFirst, kRadioSecond, kRadioFirst);
     ::CheckDlgButton(b, kCheck, BST_UNCHECKED);
+    ::SendDlgItemMessageA(b, kLength, CB_SETCURSEL, 2, 0);
+    ::SendDlgItemMessageA(b, kLevel, TBM_SETPOS, TRUE, 75);
     sheet.SetActivePage(&a);
     ::SetDlgItemTextA(a, kNumber, "300");
     Click(::GetDlgItem(sheet, IDOK));
@@ -281,6 +282,8 @@ TEST_F(SheetTest, ExchangeKindsAndTheirPromptsInBothLanguages) {
   EXPECT_EQ(a.number, 255);
   EXPECT_EQ(b.check, 0);
   EXPECT_EQ(b.radio, 0);
+  EXPECT_EQ(b.length, 2);
+  EXPECT_EQ(b.level, 75);
 }
 
 const zx::rc::StringEntry kEnglish[] = {{61714, "Enter %1 to %2, please.", 23}};
@@ -326,24 +329,50 @@ TEST_F(SheetTest, PromptsComeFromTheProgramsStrings) {
   std::filesystem::remove_all(root);
 }
 
-TEST_F(SheetTest, F1GoesUpFromTheFocusUntilSomeoneAnswers) {
+class OwnerApp : public CWinApp {};
+
+// A main window with a Help command of its own.
+class HelpMainDialog : public CDialog {
+ public:
+  HelpMainDialog() : CDialog(zx::afx::testing::kDialogId) {}
+  void OnHelpCommand() { g_log.push_back("main help"); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(HelpMainDialog, CDialog)
+  ON_COMMAND(ID_HELP, OnHelpCommand)
+END_MESSAGE_MAP()
+
+// F1 goes to the focus, then up its parents until one answers; help nobody answered for is the main
+// window's Help command.
+TEST_F(SheetTest, F1GoesUpFromTheFocus) {
+  OwnerApp app;
+  HelpMainDialog main;
+  ASSERT_TRUE(main.Create(zx::afx::testing::kDialogId));
+  app.m_pMainWnd = &main;
   NumberPage a;
   CPropertySheet sheet("Help");
   sheet.AddPage(&a);
-  Then([&] {
-    ::SetFocus(::GetDlgItem(a, kNumber));
-    Key(VK_F1);
-  });
-  Then([&] {
-    EXPECT_EQ(g_log.back(), "a help");
-    a.swallow_help = true;
-    Key(VK_F1);
-  });
-  Then([&] {
-    EXPECT_EQ(g_log.back(), "a help");
-    Click(::GetDlgItem(sheet, IDCANCEL));
-  });
+  const struct {
+    bool in_page;  // the focus in the page's edit, or on the sheet's tabs
+    bool page_swallows;
+    std::vector<std::string> log;
+  } cases[] = {{true, true, {"a help"}}, {true, false, {"a help", "main help"}}, {false, false, {"main help"}}};
+  std::vector<std::vector<std::string>> seen;
+  for (const auto& c : cases) {
+    Then([&] {
+      g_log.clear();
+      a.swallow_help = c.page_swallows;
+      ::SetFocus(c.in_page ? ::GetDlgItem(a, kNumber) : sheet.GetTabControl()->m_hWnd);
+      Key(VK_F1);
+    });
+    Then([&] { seen.push_back(g_log); });
+  }
+  Then([&] { Click(::GetDlgItem(sheet, IDCANCEL)); });
   EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  ASSERT_EQ(seen.size(), std::size(cases));
+  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], cases[i].log) << i;
+  app.m_pMainWnd = nullptr;
+  main.DestroyWindow();
 }
 
 TEST_F(SheetTest, RunTimeClassRecords) {
@@ -368,8 +397,6 @@ class MainDialog : public CDialog {
  public:
   MainDialog() : CDialog(zx::afx::testing::kDialogId) {}
 };
-
-class OwnerApp : public CWinApp {};
 
 TEST_F(SheetTest, AParentlessModalOverAModelessSheetDisablesIt) {
   static OwnerApp app;

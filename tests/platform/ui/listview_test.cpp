@@ -177,6 +177,40 @@ TEST_F(ListViewTest, RowsAtAnyIndexWithHiddenColumnsAndImages) {
   EXPECT_EQ(driver_.ListRows(list)[1].texts[0], "c");
 }
 
+// Either image size makes rows tall enough for it; a row's image changed and redrawn shows at once.
+TEST_F(ListViewTest, ImagesOfEitherSizeAndTheirChanges) {
+  for (int size : {16, 32}) {
+    HWND list = MakeList(179, 3);
+    HIMAGELIST images = RedAndBlueImages(size);
+    SendMessageA(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+    for (int row = 0; row < 3; ++row) {
+      LVITEMA item{};
+      item.mask = LVIF_IMAGE;
+      item.iItem = row;
+      item.iImage = 0;
+      ASSERT_TRUE(SendMessageA(list, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item))) << size;
+    }
+    Pump();
+    const RECT icon = ItemRect(list, 1, LVIR_ICON);
+    EXPECT_GE(icon.right - icon.left, size) << size;
+    EXPECT_GE(ItemRect(list, 1, LVIR_BOUNDS).bottom - ItemRect(list, 1, LVIR_BOUNDS).top, size) << size;
+    const POINT corner{icon.left + size - 2, icon.top + size - 2};  // inside this size only
+    EXPECT_EQ(ScreenAt(corner), zx::gdi::PixelFromColor(RGB(255, 0, 0))) << size;
+    LVITEMA change{};
+    change.mask = LVIF_IMAGE;
+    change.iItem = 1;
+    change.iImage = 1;
+    SendMessageA(list, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&change));
+    SendMessageA(list, LVM_REDRAWITEMS, 1, 1);
+    Pump();
+    EXPECT_EQ(ScreenAt(corner), zx::gdi::PixelFromColor(RGB(0, 0, 255))) << size;
+    EXPECT_EQ(driver_.ListRows(list)[1].image, 1) << size;
+    EXPECT_EQ(driver_.ListRows(list)[2].image, 0) << size;
+    DestroyWindow(list);
+    ImageList_Destroy(images);
+  }
+}
+
 TEST_F(ListViewTest, CodeSelectionReportsTheLoserFirst) {
   HWND list = MakeList(179, 4);
   SetState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);

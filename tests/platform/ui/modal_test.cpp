@@ -246,6 +246,30 @@ TEST_F(ModalTest, TheTrayMenuIsANestedLoopAndItsChoiceArrivesAsACommand) {
   EXPECT_TRUE(d.TrayIcons().empty());
 }
 
+// What a test hands the program runs on the program's thread, and a loop it opens there leaves the
+// test in control until the loop ends.
+TEST_F(ModalTest, RunOnProgramMayOpenALoop) {
+  Driver& d = *driver_;
+  DWORD ran_on = 0;
+  int result = 0;
+  d.RunOnProgram([&] {
+    ran_on = GetCurrentThreadId();
+    result = static_cast<int>(zx::ui::DialogBoxFromTemplate(nullptr, kInner, g.main, InnerProc, 0));
+  });
+  EXPECT_EQ(ran_on, GetWindowThreadProcessId(g.main, nullptr));
+  EXPECT_NE(ran_on, GetCurrentThreadId());
+  HWND inner = d.FindWindow("Inner");
+  ASSERT_NE(inner, nullptr);
+  EXPECT_TRUE(g.main_disabled_in_inner);
+  d.AnswerBox(IDNO);
+  EXPECT_EQ(result, 0);  // still inside the dialog's loop
+  d.ClickControl(inner, IDCANCEL);
+  EXPECT_EQ(result, 5);
+  EXPECT_EQ(g.boxes, std::vector<int>{IDNO});
+  EXPECT_TRUE(d.Running());
+  EXPECT_TRUE(d.Enabled(g.main));
+}
+
 TEST_F(ModalTest, CloseEndsTheMainDialogAsCancelDoes) {
   Driver& d = *driver_;
   PostMessageA(g.main, WM_CLOSE, 0, 0);

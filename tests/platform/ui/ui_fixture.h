@@ -83,14 +83,14 @@ class UiTest : public ::testing::Test {
       Pump();
     }
   }
-  // A 16 x 16 image list of two images: 0 red, 1 blue.
-  static HIMAGELIST RedAndBlueImages() {
-    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR8 | ILC_MASK, 2, 1);
+  // An image list of two images, size x size: 0 red, 1 blue.
+  static HIMAGELIST RedAndBlueImages(int size = 16) {
+    HIMAGELIST images = ImageList_Create(size, size, ILC_COLOR8 | ILC_MASK, 2, 1);
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
-    HBITMAP strip = CreateCompatibleBitmap(screen, 32, 16);
+    HBITMAP strip = CreateCompatibleBitmap(screen, 2 * size, size);
     HGDIOBJ old = SelectObject(memory, strip);
-    const RECT red{0, 0, 16, 16}, blue{16, 0, 32, 16};
+    const RECT red{0, 0, size, size}, blue{size, 0, 2 * size, size};
     HBRUSH r = CreateSolidBrush(RGB(255, 0, 0)), b = CreateSolidBrush(RGB(0, 0, 255));
     FillRect(memory, &red, r);
     FillRect(memory, &blue, b);
