@@ -219,6 +219,58 @@ TEST_F(SheetTest, ModelessSheetPagesComeAndGoAndTheCloseBoxCancels) {
   EXPECT_EQ(sheet.Result(), IDCANCEL);
 }
 
+// A modeless sheet that shows its own OK (in the Apply button's place) and Help, and closes on OK's
+// button-up before the button sees it.
+class OwnButtonsSheet : public CPropertySheet {
+ public:
+  OwnButtonsSheet() : CPropertySheet("Own buttons") {}
+  BOOL OnInitDialog() override {
+    CPropertySheet::OnInitDialog();
+    CRect apply;
+    GetDlgItem(ID_APPLY_NOW)->GetWindowRect(&apply);
+    ScreenToClient(&apply);
+    CWnd* ok = GetDlgItem(IDOK);
+    ok->MoveWindow(&apply);
+    ok->ShowWindow(SW_SHOW);
+    ok->EnableWindow(TRUE);
+    GetDlgItem(IDHELP)->ShowWindow(SW_SHOW);
+    return TRUE;
+  }
+  BOOL PreTranslateMessage(MSG* pMsg) override {
+    if (pMsg->message == WM_LBUTTONUP && pMsg->hwnd == ::GetDlgItem(m_hWnd, IDOK)) {
+      g_log.push_back("ok caught");
+      EndDialog(IDCANCEL);
+      return TRUE;
+    }
+    return CPropertySheet::PreTranslateMessage(pMsg);
+  }
+};
+
+TEST_F(SheetTest, ModelessSheetShowsItsOwnButtonsAndSeesOkFirst) {
+  Page a(kPageA, "a");
+  OwnButtonsSheet sheet;
+  sheet.AddPage(&a);
+  ASSERT_TRUE(sheet.Create());
+  Pump();
+  const HWND ok = ::GetDlgItem(sheet, IDOK);
+  CRect ok_rect, apply_rect;
+  ::GetWindowRect(ok, &ok_rect);
+  ::GetWindowRect(::GetDlgItem(sheet, ID_APPLY_NOW), &apply_rect);
+  EXPECT_EQ(ok_rect, apply_rect);
+  EXPECT_TRUE(::IsWindowVisible(ok));
+  EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(sheet, IDHELP)));
+  EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(sheet, ID_APPLY_NOW)));
+  g_log.clear();
+  using Kind = zx::present::InputEvent::Kind;
+  for (Kind kind : {Kind::kMouseMove, Kind::kButtonDown, Kind::kButtonUp}) {
+    Inject(kind, Center(ok));
+    Pump();
+  }
+  EXPECT_EQ(g_log, std::vector<std::string>{"ok caught"});  // no kill-active, no apply
+  EXPECT_EQ(sheet.m_hWnd, nullptr);
+  EXPECT_EQ(sheet.Result(), IDCANCEL);
+}
+
 void CALLBACK EndFromTimer(HWND, UINT, UINT_PTR id, DWORD) {
   ::KillTimer(nullptr, id);
   CWnd* active = CWnd::FromHandlePermanent(::GetActiveWindow());
