@@ -39,8 +39,10 @@ HRGN Handle(const CRgn* rgn) { return rgn ? static_cast<HRGN>(rgn->m_hObject) : 
 // ===== CBitmap =====
 
 CBitmap* CBitmap::FromHandle(HBITMAP hBitmap) { return Temporary<CBitmap>(hBitmap); }
-BOOL CBitmap::LoadBitmap(UINT) { return FALSE; }
-BOOL CBitmap::LoadBitmap(LPCTSTR) { return FALSE; }
+BOOL CBitmap::LoadBitmap(UINT nIDResource) { return LoadBitmap(MAKEINTRESOURCE(nIDResource)); }
+BOOL CBitmap::LoadBitmap(LPCTSTR lpszResourceName) {
+  return Attach(::LoadBitmapA(AfxGetResourceHandle(), lpszResourceName));
+}
 BOOL CBitmap::CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitcount, const void* lpBits) {
   return Attach(::CreateBitmap(nWidth, nHeight, nPlanes, nBitcount, lpBits));
 }

@@ -1,6 +1,9 @@
-// LoadImageA: bitmaps and icons from files (through the machine's drive mapping) and icons from the
-// module's resources.
+// LoadImageA: bitmaps and icons from files (through the machine's drive mapping) and from the module's
+// resources; LoadBitmapA.
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "win32/errors.h"
@@ -36,15 +39,47 @@ zx::gdi::Surface Scaled(const zx::gdi::Surface& picture, int cx, int cy) {
   return out;
 }
 
-HANDLE BitmapFromFile(LPCSTR name, int cx, int cy) {
-  std::vector<unsigned char> bytes;
-  if (!ReadFile(name, &bytes)) return nullptr;
+HBITMAP BitmapFromBytes(std::span<const unsigned char> bytes, int cx, int cy, const std::string& file_name) {
   zx::gdi::Surface picture;
   std::string error;
   bool bottom_up = true;
   if (!zx::gdi::ReadBmp(bytes, &picture, &error, &bottom_up)) return SetLastError(ERROR_INVALID_DATA), nullptr;
   if (cx < 0 || cy < 0 || cx > 16384 || cy > 16384) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
-  return zx::gdi::CreateDibFromSurface(Scaled(picture, cx, cy), bottom_up, name);
+  return zx::gdi::CreateDibFromSurface(Scaled(picture, cx, cy), bottom_up, file_name);
+}
+
+HANDLE BitmapFromFile(LPCSTR name, int cx, int cy) {
+  std::vector<unsigned char> bytes;
+  if (!ReadFile(name, &bytes)) return nullptr;
+  return BitmapFromBytes(bytes, cx, cy, name);
+}
+
+const zx::rc::BitmapResource* FindBitmapResource(HINSTANCE instance, LPCSTR name) {
+  const zx::rc::Module* module = zx::rc::FromInstance(instance);
+  const zx::rc::BitmapResource* bitmap =
+      module ? zx::rc::FindBitmap(*module, zx::rc::NameFrom(name), zx::rc::UserLanguage()) : nullptr;
+  if (!bitmap) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return bitmap;
+}
+
+// LR_SHARED: one bitmap per resource and size, made again when someone deleted it (handles are never
+// reused, so a deleted one is told by GetObjectA failing).
+HBITMAP SharedBitmap(const zx::rc::BitmapResource& resource, int cx, int cy) {
+  static std::mutex mutex;
+  static auto* shared = new std::map<std::tuple<const zx::rc::BitmapResource*, int, int>, HBITMAP>;
+  std::lock_guard lock(mutex);
+  HBITMAP& handle = (*shared)[{&resource, cx, cy}];
+  BITMAP info{};
+  if (handle && GetObjectA(handle, sizeof info, &info)) return handle;
+  handle = BitmapFromBytes(resource.Bytes(), cx, cy, {});
+  return handle;
+}
+
+HANDLE BitmapFromResource(HINSTANCE instance, LPCSTR name, int cx, int cy, UINT flags) {
+  const zx::rc::BitmapResource* bitmap = FindBitmapResource(instance, name);
+  if (!bitmap) return nullptr;
+  if (flags & LR_SHARED) return SharedBitmap(*bitmap, cx, cy);
+  return BitmapFromBytes(bitmap->Bytes(), cx, cy, {});
 }
 
 HANDLE IconFromFile(LPCSTR name, int cx, int cy, UINT flags) {
@@ -82,5 +117,11 @@ HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy
     if (!handle) SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return handle;
   }
+  if (type == IMAGE_BITMAP) return BitmapFromResource(hInst, name, cx, cy, fuLoad);
   return SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND), nullptr;
+}
+
+HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName) {
+  if (!lpBitmapName) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  return static_cast<HBITMAP>(BitmapFromResource(hInstance, lpBitmapName, 0, 0, 0));
 }

@@ -166,6 +166,10 @@ const IconResource* FindIcon(const Module& module, ResourceName name, LANGID lan
   return PickByLanguage(module.Icons(), name, language);
 }
 
+const BitmapResource* FindBitmap(const Module& module, ResourceName name, LANGID language) {
+  return PickByLanguage(module.Bitmaps(), name, language);
+}
+
 const StringEntry* FindString(const Module& module, UINT id, LANGID language) {
   if (const StringEntry* entry = FindInLanguage(module, id, language)) return entry;
   return language == kEnglish ? nullptr : FindInLanguage(module, id, kEnglish);
@@ -184,6 +188,11 @@ const MenuTemplate* FindMenu(ResourceName name) {
 const IconResource* FindIcon(ResourceName name) {
   const Module* m = Current();
   return m ? FindIcon(*m, name, UserLanguage()) : nullptr;
+}
+
+const BitmapResource* FindBitmap(ResourceName name) {
+  const Module* m = Current();
+  return m ? FindBitmap(*m, name, UserLanguage()) : nullptr;
 }
 
 const StringEntry* FindString(UINT id) {

@@ -101,6 +101,14 @@ struct Icon {
 };
 
 // The fields of the block (zx::rc::VersionFields) and where the script gave them.
+struct Bitmap {
+  Name name;
+  int language = 0;
+  std::filesystem::path file;
+  std::vector<unsigned char> bytes;
+  Place place;
+};
+
 struct VersionInfo : zx::rc::VersionFields {
   Name name;
   Place place;
@@ -125,8 +133,9 @@ struct Script {
   std::map<int, std::map<std::uint32_t, StringEntry>> strings;  // language -> id -> entry
   std::vector<Menu> menus;
   std::vector<Icon> icons;
+  std::vector<Bitmap> bitmaps;
   std::optional<VersionInfo> version;
-  std::vector<std::filesystem::path> inputs;  // every file read (script, includes, icons)
+  std::vector<std::filesystem::path> inputs;  // every file read (script, includes, icons, bitmaps)
 };
 
 struct Options {
@@ -135,9 +144,9 @@ struct Options {
   bool fixed_texts = false;  // the program's texts are English whatever the user's language
 };
 
-// Reads and checks a script: syntax, ids, the icon files, and that every English (1033) string has
-// a Traditional Chinese (1028) text (with fixed_texts: that there is no Traditional Chinese string).
-// Throws CompileError.
+// Reads and checks a script: syntax, ids, the icon and bitmap files, and that every English (1033)
+// string has a Traditional Chinese (1028) text (with fixed_texts: that there is no Traditional Chinese
+// string). Throws CompileError.
 Script Compile(const std::filesystem::path& script, const Options& options);
 
 // The C++ source of the tables; `module_name` names the module (zx::rc::Find).

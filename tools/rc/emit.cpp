@@ -50,14 +50,16 @@ class Emitter {
     Dialogs();
     Strings();
     Menus();
-    Icons();
+    FileResources(script_.icons, "IconResource", "kIcon");
+    FileResources(script_.bitmaps, "BitmapResource", "kBitmap");
     Version();
     out_ << "constexpr Module kModule = {" << Literal(module_name) << ", "
          << ArrayOrNull("kDialogs", script_.dialogs.size()) << ", " << script_.dialogs.size() << ", "
          << ArrayOrNull("kStringTables", script_.strings.size()) << ", " << script_.strings.size() << ", "
          << ArrayOrNull("kMenus", script_.menus.size()) << ", " << script_.menus.size() << ", "
          << ArrayOrNull("kIcons", script_.icons.size()) << ", " << script_.icons.size() << ", "
-         << (script_.version ? "&kVersion" : "nullptr") << "};\n\n";
+         << (script_.version ? "&kVersion" : "nullptr") << ", " << ArrayOrNull("kBitmaps", script_.bitmaps.size()) << ", "
+         << script_.bitmaps.size() << "};\n\n";
     out_ << "[[maybe_unused]] const bool kRegistered = (Register(kModule), true);\n\n}  // namespace\n";
     return out_.str();
   }
@@ -154,15 +156,15 @@ class Emitter {
     out_ << "\n};\n";
   }
 
-  void Icons() {
-    if (script_.icons.empty()) return;
-    for (size_t i = 0; i < script_.icons.size(); ++i) Bytes("kIconBytes" + std::to_string(i), script_.icons[i].bytes);
-    out_ << "constexpr IconResource kIcons[] = {\n";
-    for (size_t i = 0; i < script_.icons.size(); ++i) {
-      const Icon& icon = script_.icons[i];
-      out_ << "    {" << NameInit(icon.name) << ", " << icon.language << ", kIconBytes" << i << ", " << icon.bytes.size()
-           << "},\n";
-    }
+  // Resources that are files kept byte for byte (icons, bitmaps): their bytes and their table.
+  template <class Resource>
+  void FileResources(const std::vector<Resource>& items, const std::string& record, const std::string& array) {
+    if (items.empty()) return;
+    for (size_t i = 0; i < items.size(); ++i) Bytes(array + "Bytes" + std::to_string(i), items[i].bytes);
+    out_ << "constexpr " << record << " " << array << "s[] = {\n";
+    for (size_t i = 0; i < items.size(); ++i)
+      out_ << "    {" << NameInit(items[i].name) << ", " << items[i].language << ", " << array << "Bytes" << i << ", "
+           << items[i].bytes.size() << "},\n";
     out_ << "};\n\n";
   }
 

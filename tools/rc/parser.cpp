@@ -1,5 +1,5 @@
 // The statements of resource scripts: LANGUAGE, STRINGTABLE, DIALOG/DIALOGEX with their controls,
-// DLGINIT (initial combo and list box items), MENU, ICON and VERSIONINFO.
+// DLGINIT (initial combo and list box items), MENU, ICON, BITMAP and VERSIONINFO.
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -295,6 +295,7 @@ class Parser {
     if (type == "DIALOG" || type == "DIALOGEX") Dialog(name, type == "DIALOGEX", place);
     else if (type == "MENU") MenuResource(name, place);
     else if (type == "ICON") IconResource(name, place);
+    else if (type == "BITMAP") BitmapResource(name, place);
     else if (type == "VERSIONINFO") Version(name, place);
     else if (type == "DLGINIT") DialogInitResource(name, place);
     else Fail(place, "resource type " + type + " is not supported");
@@ -673,27 +674,49 @@ class Parser {
 
   // ----- icons -----
 
+  // The bytes of a file the script names (relative to the script), tracked as an input.
+  std::vector<unsigned char> ResourceFile(const Place& place, const char* what, std::filesystem::path* path) {
+    std::string file = String((std::string("the ") + what + "'s file name").c_str());
+    std::replace(file.begin(), file.end(), '\\', '/');  // Windows separators in the script
+    *path = std::filesystem::path(place.file).parent_path() / file;
+    const std::string text = ReadInput(*path, place, std::string(what) + " file");
+    script_->inputs.push_back(*path);
+    return std::vector<unsigned char>(text.begin(), text.end());
+  }
+
   void IconResource(const Name& name, const Place& place) {
     SkipMemoryOptions();
     Icon icon;
     icon.name = name;
     icon.language = language_;
     icon.place = place;
-    std::string file = String("the icon's file name");
-    std::replace(file.begin(), file.end(), '\\', '/');  // Windows separators in the script
-    std::filesystem::path path = std::filesystem::path(place.file).parent_path() / file;
-    const std::string text = ReadInput(path, place, "icon file");
-    icon.bytes.assign(text.begin(), text.end());
+    icon.bytes = ResourceFile(place, "icon", &icon.file);
     std::vector<gdi::IconImage> images;
     std::string error;
-    if (!gdi::ReadIco(icon.bytes, &images, &error)) Fail(place, "icon file '" + path.string() + "': " + error);
-    icon.file = path;
-    script_->inputs.push_back(path);
+    if (!gdi::ReadIco(icon.bytes, &images, &error)) Fail(place, "icon file '" + icon.file.string() + "': " + error);
     for (const auto& other : script_->icons)
       if (other.name == icon.name && other.language == icon.language)
         Fail(place, "icon " + icon.name.Text() + " is defined twice (first defined at " + Where(other.place) +
                         ")");
     script_->icons.push_back(std::move(icon));
+  }
+
+  void BitmapResource(const Name& name, const Place& place) {
+    SkipMemoryOptions();
+    Bitmap bitmap;
+    bitmap.name = name;
+    bitmap.language = language_;
+    bitmap.place = place;
+    bitmap.bytes = ResourceFile(place, "bitmap", &bitmap.file);
+    gdi::Surface picture;
+    std::string error;
+    if (!gdi::ReadBmp(bitmap.bytes, &picture, &error))
+      Fail(place, "bitmap file '" + bitmap.file.string() + "': " + error);
+    for (const auto& other : script_->bitmaps)
+      if (other.name == bitmap.name && other.language == bitmap.language)
+        Fail(place, "bitmap " + bitmap.name.Text() + " is defined twice (first defined at " + Where(other.place) +
+                        ")");
+    script_->bitmaps.push_back(std::move(bitmap));
   }
 
   // ----- version -----

@@ -196,6 +196,10 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const rc::DialogTemplate& t, H
     if (c.text_id && lower == "static" && (cstyle & SS_TYPEMASK) == SS_ICON)
       if (HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(c.text_id)))
         Send(ctl, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    // A picture static's bitmap is the module's shared one, so dialogs made again and again hold one copy.
+    if (c.text_id && lower == "static" && (cstyle & SS_TYPEMASK) == SS_BITMAP)
+      if (HANDLE bitmap = LoadImageA(instance, MAKEINTRESOURCEA(c.text_id), IMAGE_BITMAP, 0, 0, LR_SHARED))
+        Send(ctl, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
     for (const char* item : c.InitItems()) SendInitItem(ctl, lower, c.init_message, item);
     if (lower == "button" && (cstyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON && FindLive(dlg))
       FindLive(dlg)->dialog->def_id = c.id;

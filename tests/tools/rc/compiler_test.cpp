@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -176,7 +177,7 @@ TEST_F(RcCompiler, ErrorsNameFileAndLine) {
        "t.rc:3: undefined symbol 'IDC_NOPE'"},
       {"\n\nSTRINGTABLE BEGIN 1 \"open\nEND\n", "t.rc:3: string not closed"},
       {"STRINGTABLE BEGIN 1 \"a\" 1 \"b\" END\n", "t.rc:1: string 1 is defined twice"},
-      {"1 BITMAP \"x.bmp\"\n", "t.rc:1: resource type BITMAP is not supported"},
+      {"1 CURSOR \"x.cur\"\n", "t.rc:1: resource type CURSOR is not supported"},
       {"1 ICON \"missing.ico\"\n", "t.rc:1: cannot open icon file"},
       {"#include \"nothere.h\"\n", "t.rc:1: cannot find include file 'nothere.h'"},
       {"#include \"bad.h\"\n1 DIALOG 0,0,1,1 BEGIN LTEXT \"\", B, 0,0,1,1 END\n", "t.rc:2: expected a number"},
@@ -255,6 +256,45 @@ TEST_F(RcCompiler, SecondDefinitionsNameBothPlaces) {
 TEST_F(RcCompiler, IconFilesAreCheckedWhenCompiled) {
   Write("broken.ico", std::string("\0\0\1\0\1\0", 6) + std::string(16, '\x7f'));
   EXPECT_THAT(ErrorOf("1 ICON \"broken.ico\"\n"), HasSubstr("t.rc:1: icon file"));
+}
+
+// A 2 x 1 24-bit bottom-up .bmp (blue, red), or its first `cut` bytes.
+std::string SmallBmp(std::size_t cut = 0) {
+  std::string b(54 + 8, '\0');
+  auto put = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(2, static_cast<std::uint32_t>(b.size()));
+  put(10, 54);
+  put(14, 40);
+  put(18, 2);
+  put(22, 1);
+  b[26] = 1, b[28] = 24;
+  b[54] = '\xFF', b[59] = '\xFF';
+  return cut ? b.substr(0, cut) : b;
+}
+
+TEST_F(RcCompiler, BitmapFilesAreCheckedAndKept) {
+  Write("ok.bmp", SmallBmp());
+  Write("cut.bmp", SmallBmp(58));
+  Write("header.bmp", SmallBmp(20));
+  Script s = Compile("LANGUAGE 9, 1\n188 BITMAP \"ok.bmp\"\n189 BITMAP DISCARDABLE \"ok.bmp\"\n");
+  ASSERT_EQ(s.bitmaps.size(), 2u);
+  EXPECT_EQ(s.bitmaps[1].name.id, 189);
+  EXPECT_EQ(s.bitmaps[0].language, 1033);
+  EXPECT_EQ(std::string(s.bitmaps[0].bytes.begin(), s.bitmaps[0].bytes.end()), SmallBmp());
+  EXPECT_NE(std::find(s.inputs.begin(), s.inputs.end(), s.bitmaps[0].file), s.inputs.end());
+  struct Case {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"\n\n1 BITMAP \"cut.bmp\"\n", "t.rc:3: bitmap file"},
+      {"1 BITMAP \"header.bmp\"\n", "t.rc:1: bitmap file"},
+      {"1 BITMAP \"none.bmp\"\n", "t.rc:1: cannot open bitmap file"},
+      {"1 BITMAP \"ok.bmp\"\n1 BITMAP \"ok.bmp\"\n", "t.rc:2: bitmap 1 is defined twice"},
+  };
+  for (const Case& c : cases) EXPECT_THAT(ErrorOf(c.script), HasSubstr(c.error)) << c.script;
 }
 
 TEST_F(RcCompiler, ToolReportsErrorsAndWritesNoOutput) {

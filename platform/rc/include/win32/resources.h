@@ -1,5 +1,5 @@
 // Compiled resources of a program: dialog templates (with their controls and the initial items of
-// their combo and list boxes), string tables per language, menus, icons and the version block.
+// their combo and list boxes), string tables per language, menus, icons, bitmaps and the version block.
 //
 // The resource compiler (tools/rc) turns a resource script into one C++ source of constant tables of
 // the records below; that source registers its Module when the program starts, and the lookups here
@@ -76,12 +76,18 @@ HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
 // own sizes: a missing, truncated or inconsistent file gives NULL (ERROR_FILE_NOT_FOUND or
 // ERROR_INVALID_DATA), never a partial image. The handle remembers the file's name
 // (zx::gdi::LoadedFileName). Without LR_LOADFROMFILE, name is a resource of the module: IMAGE_ICON
-// the module's icons (LR_SHARED gives LoadIconA's shared handle); the modules hold no bitmaps, so
-// IMAGE_BITMAP fails with ERROR_RESOURCE_TYPE_NOT_FOUND. Bitmaps are 32 bits per pixel whatever
+// the module's icons (LR_SHARED gives LoadIconA's shared handle), IMAGE_BITMAP its bitmaps (scaled to
+// cx x cy when given; LR_SHARED gives one handle per resource, made again once it was deleted); an
+// unknown one fails with ERROR_RESOURCE_NAME_NOT_FOUND. Bitmaps are 32 bits per pixel whatever
 // LR_CREATEDIBSECTION says (always a DIB section); LR_LOADMAP3DCOLORS and LR_LOADTRANSPARENT are
 // accepted and change nothing.
 HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
 #define LoadImage LoadImageA
+
+// A bitmap resource of the module as a new bitmap (a DIB section in its own size), which the caller
+// deletes with DeleteObject. NULL with ERROR_RESOURCE_NAME_NOT_FOUND for an unknown one.
+HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName);
+#define LoadBitmap LoadBitmapA
 
 namespace zx::rc {
 
@@ -198,6 +204,19 @@ struct IconResource {
   std::span<const unsigned char> Bytes() const { return {data, size}; }
 };
 
+// ----- bitmaps -----
+
+// A .bmp file as the script named it, kept byte for byte; the compiler has checked it with
+// zx::gdi::ReadBmp.
+struct BitmapResource {
+  ResourceName name;
+  LANGID language;
+  const unsigned char* data;
+  std::size_t size;
+
+  std::span<const unsigned char> Bytes() const { return {data, size}; }
+};
+
 // ----- version block -----
 
 struct VersionString {
@@ -250,11 +269,14 @@ struct Module {
   const IconResource* icons;
   std::size_t icon_count;
   const VersionInfo* version;  // nullptr when the script has none
+  const BitmapResource* bitmaps = nullptr;
+  std::size_t bitmap_count = 0;
 
   std::span<const DialogTemplate> Dialogs() const { return {dialogs, dialog_count}; }
   std::span<const StringTable> StringTables() const { return {string_tables, string_table_count}; }
   std::span<const MenuTemplate> Menus() const { return {menus, menu_count}; }
   std::span<const IconResource> Icons() const { return {icons, icon_count}; }
+  std::span<const BitmapResource> Bitmaps() const { return {bitmaps, bitmap_count}; }
 };
 
 // Registration: the compiled source of every script calls Register from a static initialiser. The
@@ -282,6 +304,7 @@ bool Matches(const ResourceName& name, const ResourceName& wanted);  // names co
 const DialogTemplate* FindDialog(const Module& module, ResourceName name, LANGID language);
 const MenuTemplate* FindMenu(const Module& module, ResourceName name, LANGID language);
 const IconResource* FindIcon(const Module& module, ResourceName name, LANGID language);
+const BitmapResource* FindBitmap(const Module& module, ResourceName name, LANGID language);
 // The string `id` in `language`, else in English; nullptr when neither table has it.
 const StringEntry* FindString(const Module& module, UINT id, LANGID language);
 
@@ -289,6 +312,7 @@ const StringEntry* FindString(const Module& module, UINT id, LANGID language);
 const DialogTemplate* FindDialog(ResourceName name);
 const MenuTemplate* FindMenu(ResourceName name);
 const IconResource* FindIcon(ResourceName name);
+const BitmapResource* FindBitmap(ResourceName name);
 const StringEntry* FindString(UINT id);
 const VersionInfo* Version();
 
