@@ -44,9 +44,12 @@ void BM_ComposeAndPresentHeadless(benchmark::State& state) {
   Desk desk;
   Surface screen(zx::gdi::kScreenWidth, zx::gdi::kScreenHeight);
   zx::present::HeadlessPresenter presenter(zx::gdi::kScreenWidth, zx::gdi::kScreenHeight);
+  presenter.Update(1, zx::present::ShownAt(screen.Bounds()));
+  std::uint32_t shade = 0;
   for (auto _ : state) {
+    desk.surfaces[0].Fill(desk.surfaces[0].Bounds(), 0xD4D0C8 ^ (++shade & 1));  // every frame differs
     zx::gdi::Compose(screen, desk.layers, 0x3A6EA5);
-    presenter.Present(screen);
+    presenter.Present(1, screen, screen.Bounds());
   }
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(presenter.Frames()), benchmark::Counter::kIsRate);
 }
@@ -57,11 +60,15 @@ void BM_ComposeAndPresentChangedArea(benchmark::State& state) {
   Desk desk;
   Surface screen(zx::gdi::kScreenWidth, zx::gdi::kScreenHeight);
   zx::present::HeadlessPresenter presenter(zx::gdi::kScreenWidth, zx::gdi::kScreenHeight);
+  presenter.Update(1, zx::present::ShownAt(screen.Bounds()));
   zx::gdi::Compose(screen, desk.layers, 0x3A6EA5);
+  presenter.Present(1, screen, screen.Bounds());
   const RECT button{600, 650, 680, 675};
+  std::uint32_t shade = 0;
   for (auto _ : state) {
+    desk.surfaces[0].Fill(RECT{266, 330, 346, 355}, 0xD4D0C8 ^ (++shade & 1));  // the button, on screen
     zx::gdi::ComposeArea(screen, desk.layers, 0x3A6EA5, button);
-    presenter.Present(screen, button);
+    presenter.Present(1, screen, button);
   }
 }
 BENCHMARK(BM_ComposeAndPresentChangedArea)->Unit(benchmark::kMicrosecond);

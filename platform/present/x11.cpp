@@ -1,16 +1,25 @@
-// The X11 presenter: one window showing the virtual screen 1:1, its mouse and keyboard as InputEvents.
+// The X11 presenter: every top-level window of the layer an X window of its own at its screen position,
+// popups (menus, drop lists, tips) placed by us without the window manager, window regions as shapes;
+// their mouse and keyboard, the manager's close and the server's focus as InputEvents.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <vector>
 
+#include "x11_common.h"
+#include "x11_tray.h"
 #include "zx/present/presenter.h"
 
 namespace zx::present {
@@ -88,108 +97,156 @@ int IgnoreError(Display*, XErrorEvent*) {
   return 0;
 }
 
-int Shift(unsigned long mask) {
-  int s = 0;
-  while (mask && !(mask & 1)) {
-    mask >>= 1;
-    ++s;
-  }
-  return s;
-}
+
+constexpr long kWindowEvents = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
+                               PointerMotionMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
+
+struct XWin {
+  Window id = 0;
+  WindowState state;
+  gdi::Surface shown;  // the pixels last sent
+  std::unique_ptr<x11::Image> image;
+  bool mapped = false;
+  bool focus_when_mapped = false;
+};
 
 class X11Presenter final : public Presenter {
  public:
-  X11Presenter(Display* display, int width, int height) : display_(display), width_(width), height_(height) {}
+  explicit X11Presenter(Display* display) : display_(display), atoms_(display) {}
 
   ~X11Presenter() override {
-    if (image_) {
-      image_->data = nullptr;  // the buffer is ours
-      XDestroyImage(image_);
+    tray_.reset();
+    for (auto& [key, w] : windows_) {
+      w.image.reset();
+      XDestroyWindow(display_, w.id);
     }
-    if (window_) XDestroyWindow(display_, window_);
     XCloseDisplay(display_);
     if (wait_ >= 0) ::close(wait_);
     if (queued_ >= 0) ::close(queued_);
   }
 
-  bool Init(const std::string& title, std::string* error) {
+  bool Init(std::string* error) {
     XSetErrorHandler(IgnoreError);
     if (!MakeWaitDescriptor()) {
       *error = "cannot make the presenter's wait descriptor";
       return false;
     }
-    int screen = DefaultScreen(display_);
-    Visual* visual = DefaultVisual(display_, screen);
-    int depth = DefaultDepth(display_, screen);
-    if (visual->c_class != TrueColor || depth < 24) {
+    screen_ = DefaultScreen(display_);
+    root_ = RootWindow(display_, screen_);
+    visual_ = DefaultVisual(display_, screen_);
+    depth_ = DefaultDepth(display_, screen_);
+    if (visual_->c_class != TrueColor || depth_ < 24) {
       *error = "the X display has no 24-bit true-colour visual";
       return false;
     }
-    red_ = Shift(visual->red_mask);
-    green_ = Shift(visual->green_mask);
-    blue_ = Shift(visual->blue_mask);
-    direct_ = visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
-    window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, static_cast<unsigned>(width_),
-                                  static_cast<unsigned>(height_), 0, BlackPixel(display_, screen),
-                                  BlackPixel(display_, screen));
-    XStoreName(display_, window_, title.c_str());
-    XSizeHints hints{};
-    hints.flags = PMinSize | PMaxSize;
-    hints.min_width = hints.max_width = width_;
-    hints.min_height = hints.max_height = height_;
-    XSetWMNormalHints(display_, window_, &hints);
-    delete_atom_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(display_, window_, &delete_atom_, 1);
-    XSelectInput(display_, window_,
-                 ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                     KeyPressMask | KeyReleaseMask);
-    buffer_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
-    image_ = XCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, 0,
-                          reinterpret_cast<char*>(buffer_.data()), static_cast<unsigned>(width_),
-                          static_cast<unsigned>(height_), 32, width_ * 4);
-    if (!image_ || image_->bits_per_pixel != 32) {
-      *error = "the X display does not take 32-bit images";
+    int event_base = 0, error_base = 0;
+    if (!XShapeQueryExtension(display_, &event_base, &error_base)) {
+      *error = "the X display has no shape extension";
       return false;
     }
-    gc_ = DefaultGC(display_, screen);
-    XMapWindow(display_, window_);
-    // Wait (briefly) until the window is on the screen, so that input and screenshots find it.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!mapped_ && std::chrono::steady_clock::now() < deadline) Pump(100);
-    if (!mapped_) {
-      *error = "the X window did not appear";
-      return false;
-    }
+    shm_ = x11::ServerHasShm(display_);
+    gc_ = DefaultGC(display_, screen_);
+    XSelectInput(display_, root_, StructureNotifyMask | PropertyChangeMask);
+    ReadScreen();
+    tray_ = std::make_unique<x11::Tray>(display_, atoms_, visual_, depth_, [this](const InputEvent& e) { Deliver(e); });
+    tray_->SetWorkArea(work_);
+    XFlush(display_);
     return true;
   }
 
   const char* Kind() const override { return "x11"; }
   int Width() const override { return width_; }
   int Height() const override { return height_; }
-  std::uint64_t Frames() const override { return frames_; }
-  unsigned long NativeWindow() const override { return window_; }
+  RECT WorkArea() const override { return work_; }
+  std::uint64_t Frames() const override { return frames_ + tray_->Frames(); }
+  std::uint64_t BytesSent() const override { return bytes_ + tray_->BytesSent(); }
   int WaitDescriptor() const override { return wait_; }
 
-  void Present(const gdi::Surface& screen) override { Present(screen, screen.Bounds()); }
+  unsigned long NativeWindow(WindowKey key) const override {
+    auto it = windows_.find(key);
+    return it == windows_.end() ? 0 : it->second.id;
+  }
+  unsigned long NativeIcon(IconKey icon) const override { return tray_->NativeIcon(icon); }
 
-  void Present(const gdi::Surface& screen, const RECT& changed) override {
-    RECT area = gdi::Intersect(gdi::Intersect(changed, screen.Bounds()), RECT{0, 0, width_, height_});
-    if (gdi::IsEmpty(area)) return;
-    for (int y = area.top; y < area.bottom; ++y) {
-      const gdi::Pixel* from = screen.Row(y) + area.left;
-      std::uint32_t* to = buffer_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_) + area.left;
-      size_t count = static_cast<size_t>(area.right - area.left);
-      if (direct_) {
-        std::memcpy(to, from, count * 4);
-      } else {
-        for (size_t i = 0; i < count; ++i) {
-          gdi::Pixel p = from[i];
-          to[i] = (((p >> 16) & 0xFF) << red_) | (((p >> 8) & 0xFF) << green_) | ((p & 0xFF) << blue_);
-        }
-      }
+  void Update(WindowKey key, const WindowState& state) override {
+    auto [it, created] = windows_.try_emplace(key);
+    XWin& w = it->second;
+    if (created) Create(key, w, state);
+    const WindowState old = w.state;
+    w.state = state;
+    if (created || !SameRect(old.rect, state.rect)) Place(w, created);
+    if (created || old.title != state.title) Title(w);
+    if (created || old.icon != state.icon) IconOf(w);
+    if (created || old.owner != state.owner) Owner(w);
+    if (created || old.topmost != state.topmost) ApplyAbove(w);
+    if (created || old.shaped != state.shaped ||
+        !std::equal(old.shape.begin(), old.shape.end(), state.shape.begin(), state.shape.end(), SameRect))
+      ApplyShape(w);
+    if (created || old.shown != state.shown) Visibility(w);
+    Flush();
+  }
+
+  void Remove(WindowKey key) override {
+    auto it = windows_.find(key);
+    if (it == windows_.end()) return;
+    if (grab_ == key) GrabPointer(0);
+    by_id_.erase(it->second.id);
+    it->second.image.reset();
+    XDestroyWindow(display_, it->second.id);
+    windows_.erase(it);
+    Flush();
+  }
+
+  void Raise(WindowKey key) override {
+    auto it = windows_.find(key);
+    if (it == windows_.end()) return;
+    XWin& w = it->second;
+    XRaiseWindow(display_, w.id);
+    if (!w.state.popup) {
+      if (w.mapped) XSetInputFocus(display_, w.id, RevertToParent, CurrentTime);
+      else w.focus_when_mapped = true;
     }
-    Put(area);
+    Flush();
+  }
+
+  void GrabPointer(WindowKey key) override {
+    if (key == grab_) return;
+    grab_ = 0;
+    XUngrabPointer(display_, CurrentTime);
+    auto it = windows_.find(key);
+    if (key && it != windows_.end() && it->second.mapped) {
+      const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+      if (XGrabPointer(display_, it->second.id, True, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) ==
+          GrabSuccess)
+        grab_ = key;
+    }
+    Flush();
+  }
+
+  void Present(WindowKey key, const gdi::Surface& pixels, const RECT& changed) override {
+    auto it = windows_.find(key);
+    if (it == windows_.end()) return;
+    XWin& w = it->second;
+    RECT area = ChangedArea(pixels, w.shown, changed);
+    if (w.shown.Width() != pixels.Width() || w.shown.Height() != pixels.Height()) {
+      w.shown = gdi::Surface(pixels.Width(), pixels.Height());
+      area = pixels.Bounds();
+    }
+    if (gdi::IsEmpty(area)) return;
+    w.shown.Blit(pixels, area, POINT{area.left, area.top});
+    w.image->Take(pixels, area);
+    Put(w, area);
     ++frames_;
+    bytes_ += static_cast<std::uint64_t>(area.right - area.left) * static_cast<std::uint64_t>(area.bottom - area.top) * 4;
+  }
+
+  void SetIcon(IconKey icon, const TrayIconState& state) override {
+    tray_->Set(icon, state);
+    Flush();
+  }
+  void RemoveIcon(IconKey icon) override {
+    tray_->Remove(icon);
+    Flush();
   }
 
   int Pump(int timeout_ms) override {
@@ -233,40 +290,215 @@ class X11Presenter final : public Presenter {
     std::uint64_t count = 0;
     [[maybe_unused]] ssize_t n = ::read(queued_, &count, sizeof count);
   }
-
-  void Put(const RECT& area) {
-    XPutImage(display_, window_, gc_, image_, area.left, area.top, area.left, area.top,
-              static_cast<unsigned>(area.right - area.left), static_cast<unsigned>(area.bottom - area.top));
+  void Flush() {
     XFlush(display_);
     if (XQLength(display_) > 0) RaiseQueued();
   }
 
+  // The screen's size and the work area a window manager announces (_NET_WORKAREA of the current
+  // desktop), else the whole screen.
+  void ReadScreen() {
+    width_ = DisplayWidth(display_, screen_);
+    height_ = DisplayHeight(display_, screen_);
+    work_ = RECT{0, 0, width_, height_};
+    long desktop = 0;
+    std::vector<long> current = Cardinals(atoms_.net_current_desktop);
+    if (!current.empty()) desktop = current[0];
+    std::vector<long> areas = Cardinals(atoms_.net_workarea);
+    const size_t at = static_cast<size_t>(desktop) * 4;
+    if (desktop >= 0 && areas.size() >= at + 4 && areas[at + 2] > 0 && areas[at + 3] > 0) {
+      RECT r{static_cast<LONG>(areas[at]), static_cast<LONG>(areas[at + 1]),
+             static_cast<LONG>(areas[at] + areas[at + 2]), static_cast<LONG>(areas[at + 1] + areas[at + 3])};
+      r = gdi::Intersect(r, RECT{0, 0, width_, height_});
+      if (!gdi::IsEmpty(r)) work_ = r;
+    }
+  }
+
+  std::vector<long> Cardinals(Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> out;
+    if (XGetWindowProperty(display_, root_, property, 0, 1024, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32) {
+      const long* values = reinterpret_cast<const long*>(data);
+      out.assign(values, values + count);
+    }
+    if (data) XFree(data);
+    return out;
+  }
+
+  void Create(WindowKey key, XWin& w, const WindowState& state) {
+    XSetWindowAttributes a{};
+    a.override_redirect = state.popup ? True : False;
+    a.background_pixmap = None;
+    a.border_pixel = 0;
+    a.event_mask = kWindowEvents;
+    const unsigned width = static_cast<unsigned>(std::max<LONG>(1, state.rect.right - state.rect.left));
+    const unsigned height = static_cast<unsigned>(std::max<LONG>(1, state.rect.bottom - state.rect.top));
+    w.id = XCreateWindow(display_, root_, state.rect.left, state.rect.top, width, height, 0, depth_, InputOutput,
+                         visual_, CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWEventMask, &a);
+    w.image = std::make_unique<x11::Image>(display_, visual_, depth_, shm_);
+    by_id_[w.id] = key;
+    if (state.popup) return;
+    XSetWMProtocols(display_, w.id, &atoms_.wm_delete, 1);
+    // Our own frame is drawn with the window: no decorations from the window manager.
+    const long motif[5] = {2, 0, 0, 0, 0};  // flags: decorations; decorations: none
+    XChangeProperty(display_, w.id, atoms_.motif_hints, atoms_.motif_hints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(motif), 5);
+    const long pid = static_cast<long>(::getpid());
+    XChangeProperty(display_, w.id, atoms_.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XClassHint cls{const_cast<char*>("zx"), const_cast<char*>("Zx")};
+    XSetClassHint(display_, w.id, &cls);
+  }
+
+  void Place(XWin& w, bool created) {
+    const RECT& r = w.state.rect;
+    const unsigned width = static_cast<unsigned>(std::max<LONG>(1, r.right - r.left));
+    const unsigned height = static_cast<unsigned>(std::max<LONG>(1, r.bottom - r.top));
+    if (!w.state.popup) {
+      // The program chose the place and the size; the user resizes nothing the program did not draw.
+      XSizeHints hints{};
+      hints.flags = USPosition | PPosition | PMinSize | PMaxSize;
+      hints.x = r.left;
+      hints.y = r.top;
+      hints.min_width = hints.max_width = static_cast<int>(width);
+      hints.min_height = hints.max_height = static_cast<int>(height);
+      XSetWMNormalHints(display_, w.id, &hints);
+    }
+    if (!created) XMoveResizeWindow(display_, w.id, r.left, r.top, width, height);
+  }
+
+  void Title(XWin& w) {
+    if (w.state.popup) return;
+    const std::string& t = w.state.title;
+    XChangeProperty(display_, w.id, atoms_.net_wm_name, atoms_.utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(t.data()), static_cast<int>(t.size()));
+    XStoreName(display_, w.id, t.c_str());
+  }
+
+  void IconOf(XWin& w) {
+    if (w.state.popup) return;
+    std::vector<unsigned long> data = x11::IconProperty(w.state.icon);
+    if (data.empty()) XDeleteProperty(display_, w.id, atoms_.net_wm_icon);
+    else
+      XChangeProperty(display_, w.id, atoms_.net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+  }
+
+  void Owner(XWin& w) {
+    if (w.state.popup) return;
+    auto it = windows_.find(w.state.owner);
+    if (it != windows_.end()) XSetTransientForHint(display_, w.id, it->second.id);
+    else
+      XDeleteProperty(display_, w.id, XA_WM_TRANSIENT_FOR);
+  }
+
+  void ApplyAbove(XWin& w) {
+    if (w.state.popup) return;
+    if (w.state.topmost)
+      XChangeProperty(display_, w.id, atoms_.net_wm_state, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&atoms_.net_wm_state_above), 1);
+    else
+      XDeleteProperty(display_, w.id, atoms_.net_wm_state);
+  }
+
+  void ApplyShape(XWin& w) {
+    if (!w.state.shaped) {
+      XShapeCombineMask(display_, w.id, ShapeBounding, 0, 0, None, ShapeSet);
+      return;
+    }
+    std::vector<XRectangle> rects;
+    for (const RECT& r : w.state.shape) {
+      if (gdi::IsEmpty(r)) continue;
+      rects.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                 static_cast<unsigned short>(r.right - r.left),
+                                 static_cast<unsigned short>(r.bottom - r.top)});
+    }
+    XShapeCombineRectangles(display_, w.id, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                            ShapeSet, Unsorted);
+  }
+
+  void Visibility(XWin& w) {
+    if (w.state.shown) {
+      XMapRaised(display_, w.id);
+    } else if (w.state.popup) {
+      XUnmapWindow(display_, w.id);
+    } else {
+      XWithdrawWindow(display_, w.id, screen_);
+      w.mapped = false;
+    }
+  }
+
+  void Put(XWin& w, const RECT& area) {
+    w.image->Put(w.id, gc_, area);
+    Flush();
+  }
+
+  WindowKey KeyOf(Window id) const {
+    auto it = by_id_.find(id);
+    return it == by_id_.end() ? 0 : it->second;
+  }
+
   // Returns 1 when the event became an InputEvent.
   int Handle(XEvent& event) {
+    if (tray_->Handle(event)) return 1;
+    if (event.xany.window == root_) {
+      if (event.type == PropertyNotify || event.type == ConfigureNotify) {
+        ReadScreen();
+        tray_->SetWorkArea(work_);
+      }
+      return 0;
+    }
+    const WindowKey key = KeyOf(event.xany.window);
+    if (!key) return 0;
+    XWin& w = windows_[key];
     InputEvent in;
+    in.window = key;
     switch (event.type) {
-      case MapNotify: mapped_ = true; return 0;
-      case UnmapNotify: mapped_ = false; return 0;
-      case Expose:
-        Put(RECT{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
-                 event.xexpose.y + event.xexpose.height});
+      case MapNotify:
+        w.mapped = true;
+        if (w.focus_when_mapped) {
+          w.focus_when_mapped = false;
+          XSetInputFocus(display_, w.id, RevertToParent, CurrentTime);
+        }
         return 0;
+      case UnmapNotify: w.mapped = false; return 0;
+      case Expose: {
+        RECT r{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+               event.xexpose.y + event.xexpose.height};
+        if (w.image->Width() > 0) {
+          Put(w, r);
+          bytes_ += static_cast<std::uint64_t>(event.xexpose.width) * static_cast<std::uint64_t>(event.xexpose.height) * 4;
+        }
+        return 0;
+      }
+      case FocusIn:
+        if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab) return 0;
+        if (event.xfocus.detail == NotifyPointer || event.xfocus.detail == NotifyInferior) return 0;
+        in.kind = InputEvent::Kind::kActivate;
+        break;
       case ClientMessage:
-        if (static_cast<Atom>(event.xclient.data.l[0]) != delete_atom_) return 0;
+        if (event.xclient.message_type != atoms_.wm_protocols ||
+            static_cast<Atom>(event.xclient.data.l[0]) != atoms_.wm_delete)
+          return 0;
         in.kind = InputEvent::Kind::kClose;
         break;
       case MotionNotify:
         in.kind = InputEvent::Kind::kMouseMove;
-        in.x = event.xmotion.x;
-        in.y = event.xmotion.y;
+        in.x = event.xmotion.x_root;
+        in.y = event.xmotion.y_root;
         in.modifiers = Modifiers(event.xmotion.state);
         in.time = static_cast<std::uint32_t>(event.xmotion.time);
         break;
       case ButtonPress:
       case ButtonRelease: {
         unsigned button = event.xbutton.button;
-        in.x = event.xbutton.x;
-        in.y = event.xbutton.y;
+        in.x = event.xbutton.x_root;
+        in.y = event.xbutton.y_root;
         in.modifiers = Modifiers(event.xbutton.state);
         in.time = static_cast<std::uint32_t>(event.xbutton.time);
         if (button == Button4 || button == Button5) {
@@ -289,8 +521,8 @@ class X11Presenter final : public Presenter {
         in.kind = event.type == KeyPress ? InputEvent::Kind::kKeyDown : InputEvent::Kind::kKeyUp;
         in.vk = VirtualKey(sym);
         if (event.type == KeyPress && length > 0) in.text = Latin1ToUtf8(text, length);
-        in.x = event.xkey.x;
-        in.y = event.xkey.y;
+        in.x = event.xkey.x_root;
+        in.y = event.xkey.y_root;
         in.modifiers = Modifiers(event.xkey.state);
         in.time = static_cast<std::uint32_t>(event.xkey.time);
         if (in.vk == 0 && in.text.empty()) return 0;
@@ -303,37 +535,37 @@ class X11Presenter final : public Presenter {
   }
 
   Display* display_;
-  int width_, height_;
-  Window window_ = 0;
+  x11::Atoms atoms_;
+  int screen_ = 0;
+  Window root_ = 0;
+  Visual* visual_ = nullptr;
+  int depth_ = 24;
   GC gc_ = nullptr;
-  XImage* image_ = nullptr;
-  Atom delete_atom_ = 0;
+  bool shm_ = false;
+  int width_ = 0, height_ = 0;
+  RECT work_{};
+  std::map<WindowKey, XWin> windows_;
+  std::map<Window, WindowKey> by_id_;
+  std::unique_ptr<x11::Tray> tray_;
+  WindowKey grab_ = 0;
   int wait_ = -1;    // epoll: the connection and queued_
   int queued_ = -1;  // eventfd: events wait in Xlib's queue
-  std::vector<std::uint32_t> buffer_;
-  int red_ = 16, green_ = 8, blue_ = 0;
-  bool direct_ = true;
-  bool mapped_ = false;
-  std::uint64_t frames_ = 0;
+  std::uint64_t frames_ = 0, bytes_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<Presenter> OpenX11(int width, int height, const std::string& title, std::string* error) {
+std::unique_ptr<Presenter> OpenX11(std::string* error) {
   std::string ignored;
   std::string& why = error ? *error : ignored;
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
-    why = "bad screen size";
-    return nullptr;
-  }
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
     const char* name = std::getenv("DISPLAY");
     why = std::string("cannot open the X display '") + (name ? name : "") + "'";
     return nullptr;
   }
-  auto presenter = std::make_unique<X11Presenter>(display, width, height);
-  if (!presenter->Init(title, &why)) return nullptr;
+  auto presenter = std::make_unique<X11Presenter>(display);
+  if (!presenter->Init(&why)) return nullptr;
   return presenter;
 }
 

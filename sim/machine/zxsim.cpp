@@ -16,6 +16,7 @@
 #include "sim/machine_setup.h"
 #include "sim/scenario.h"
 #include "sim/wzc.h"
+#include "zxsim_windows.h"
 #include "win32/message.h"
 #include "zx/ui/machine_windows.h"
 #include "win32/machine.h"
@@ -269,7 +270,7 @@ int Dispatch(const std::vector<std::string>& words) {
   const std::string& cmd = words[0];
   std::vector<std::string> args(words.begin() + 1, words.end());
   if (cmd == "help" || cmd == "--help" || cmd == "-h") {
-    std::cout << kUsage << sim::adapter::kZxsimUsage;
+    std::cout << kUsage << zx::sim::kWindowsUsage << sim::adapter::kZxsimUsage;
     return 0;
   }
   if (cmd == "root") {
@@ -295,10 +296,15 @@ int Dispatch(const std::vector<std::string>& words) {
   if (cmd == "show") {
     if (!args.empty()) Usage("show takes no arguments");
     zx::ui::machine::SweepDeadRecords();  // what programs killed outright left behind
-    std::cout << zx::sim::Describe() << sim::adapter::DescribeMachine() << DescribeTray();
+    std::cout << zx::sim::Describe() << sim::adapter::DescribeMachine() << DescribeTray() << zx::sim::DescribeWindows();
     return 0;
   }
   if (cmd == "reg") return Reg(args);
+  try {
+    if (zx::sim::RunWindowsCommand(cmd, args, std::cout)) return 0;
+  } catch (const std::invalid_argument& e) {
+    Usage(e.what());
+  }
   if (cmd == "wzc") return zx::sim::wzc::Command(args, std::cout);
   if (cmd == "cert") return sim::certs::Command(args, std::cout);
   if (int rc = 0; sim::adapter::RunZxsimCommand(cmd, args, std::cout, &rc)) {

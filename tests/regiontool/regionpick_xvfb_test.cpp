@@ -7,6 +7,7 @@
 #include "regionpick_rig.h"
 #include "zx/present/presenter.h"
 #include "zx/present/xvfb.h"
+#include "zx/ui/machine_windows.h"
 #include "zx/ui/screen.h"
 
 namespace regionpick_testing {
@@ -14,17 +15,20 @@ namespace {
 
 INT_PTR CALLBACK LayoutProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
-// Where the program's dialog puts its controls: the same template laid out with the same fonts on a
-// screen of the same size (the dialog centres itself, the presenter shows the screen 1:1).
+// Where the program's dialog puts its controls, from its window's top-left: the same template laid out
+// with the same fonts.
 RECT ControlRect(int id) {
   HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(102), nullptr, LayoutProc, 0);
-  RECT r{};
+  RECT r{}, d{};
   if (dlg) {
     GetWindowRect(GetDlgItem(dlg, id), &r);
+    GetWindowRect(dlg, &d);
     DestroyWindow(dlg);
   }
-  return r;
+  return RECT{r.left - d.left, r.top - d.top, r.right - d.left, r.bottom - d.top};
 }
+
+RECT Moved(RECT r, POINT by) { return RECT{r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y}; }
 
 // The height of a row of the country list, from the same layout.
 int ListRowHeight() {
@@ -107,11 +111,19 @@ class RegionPickOnX : public RegionPickMachine {
     std::string exe = (BinDir() / "regionpick.exe").string();
     char* args[] = {exe.data(), nullptr};
     ASSERT_EQ(posix_spawn(&pid_, exe.c_str(), nullptr, nullptr, args, environ), 0);
-    screen_ = FindXWindow("zx screen");
-    ASSERT_NE(screen_, 0u) << "the program's screen did not appear";
+    // The dialog is a window of its own on the server; screenshots and clicks are of the whole screen.
+    ASSERT_NE(FindXWindow(kDialogTitle), 0u) << "the program's dialog did not appear";
+    screen_ = zx::present::testing::XInspector().Root();
     for (int i = 0; i < 500 && !FindWindowA(nullptr, kDialogTitle); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_NE(FindWindowA(nullptr, kDialogTitle), nullptr);
+    // The program placed its dialog in the display's work area; the machine's window records say where.
+    POINT origin{-1, -1};
+    for (const auto& r : zx::ui::machine::Windows())
+      if (r.title == kDialogTitle) origin = POINT{r.rect.left, r.rect.top};
+    ASSERT_GE(origin.x, 0);
+    combo_ = Moved(combo_, origin);
+    button_ = Moved(button_, origin);
     // The dialog is on the server's screen once the box shows its window colour where the layout put it.
     ASSERT_TRUE(WaitUntil([&](const zx::gdi::Surface& s) {
       return s.At(combo_.left + 3, (combo_.top + combo_.bottom) / 2) == kWindowColour;

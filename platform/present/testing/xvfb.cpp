@@ -115,6 +115,7 @@ XvfbSession::XvfbSession(int width, int height) {
 }
 
 XvfbSession::~XvfbSession() {
+  StopTrayManager();
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
@@ -130,10 +131,45 @@ bool XvfbSession::Run(const std::string& command) {
   return !args.empty() && Spawn(args, nullptr, nullptr) == 0;
 }
 
-bool XvfbSession::Click(unsigned long window, int x, int y, int button) {
+bool XvfbSession::Click(unsigned long window, int x, int y, int button, int repeat) {
   if (!Running()) return false;
-  return Run("xdotool mousemove --sync --window " + std::to_string(window) + " " + std::to_string(x) + " " +
-             std::to_string(y) + " click " + std::to_string(button));
+  const std::string where = window ? "--window " + std::to_string(window) + " " : std::string();
+  return Run("xdotool mousemove --sync " + where + std::to_string(x) + " " + std::to_string(y) + " click --repeat " +
+             std::to_string(repeat) + " --delay 80 " + std::to_string(button));
+}
+
+bool XvfbSession::MoveTo(int x, int y) {
+  return Running() && Run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+}
+
+bool XvfbSession::StartTrayManager() {
+  if (!Running() || FindProgram("trayer").empty()) return false;
+  StopTrayManager();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int rc = Spawn({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "24",
+                        "--SetDockType", "true", "--SetPartialStrut", "true"},
+                       &actions, &pid);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  tray_pid_ = pid;
+  // It owns the notification area's selection once it is ready.
+  XInspector x;
+  for (int i = 0; i < 100; ++i) {
+    if (x.TrayManager()) return true;
+    ::usleep(100 * 1000);
+  }
+  return false;
+}
+
+void XvfbSession::StopTrayManager() {
+  if (tray_pid_ <= 0) return;
+  kill(tray_pid_, SIGTERM);
+  waitpid(tray_pid_, nullptr, 0);
+  tray_pid_ = -1;
 }
 
 bool XvfbSession::Keys(const std::string& keys) { return Running() && Run("xdotool key " + keys); }

@@ -110,6 +110,9 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCLBUTTONUP:
       if (wp == HTCLOSE) Send(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       return 0;
+    case WM_SYSKEYDOWN:
+      if (wp == VK_F4) PostMessageA(Root(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
     case WM_SYSCOMMAND:
       switch (wp & 0xFFF0) {
         case SC_CLOSE: Send(hwnd, WM_CLOSE, 0, 0); break;
@@ -266,14 +269,14 @@ HWND WINAPI GetCapture() { return TheDesk().capture; }
 // ----- system queries -----
 
 int WINAPI GetSystemMetrics(int index) {
-  const int tb = zx::ui::screen::kTaskbarHeight;
+  const RECT work = zx::ui::screen::WorkArea();
   switch (index) {
     case SM_CXSCREEN: return zx::ui::screen::Width();
     case SM_CYSCREEN: return zx::ui::screen::Height();
     case SM_CXFULLSCREEN:
-    case SM_CXMAXIMIZED: return zx::ui::screen::Width();
+    case SM_CXMAXIMIZED: return work.right - work.left;
     case SM_CYFULLSCREEN:
-    case SM_CYMAXIMIZED: return zx::ui::screen::Height() - tb;
+    case SM_CYMAXIMIZED: return work.bottom - work.top;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
     case SM_CYVSCROLL:
@@ -307,8 +310,7 @@ int WINAPI GetSystemMetrics(int index) {
 
 BOOL WINAPI SystemParametersInfoA(UINT action, UINT, PVOID param, UINT) {
   if (action != SPI_GETWORKAREA || !param) return FALSE;
-  *static_cast<RECT*>(param) =
-      RECT{0, 0, zx::ui::screen::Width(), zx::ui::screen::Height() - zx::ui::screen::kTaskbarHeight};
+  *static_cast<RECT*>(param) = zx::ui::screen::WorkArea();
   return TRUE;
 }
 

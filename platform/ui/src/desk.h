@@ -138,6 +138,14 @@ bool FindPendingPaint(HWND filter, MSG* msg);
 std::vector<HWND> ZOrder();  // top-level windows, front first (topmost ones ahead)
 void PresentIfDirty();
 
+// The desktop presenter (zx/ui/screen.h): what each top-level window painted since it was last
+// presented (root window coordinates), the sync of windows and icons, and the presenter's own input.
+void Damage(HWND root, const RECT& area);
+void SyncDesktop(present::Presenter& presenter);
+void ForgetDesktop();
+void DesktopInput(const present::InputEvent& event);
+present::Presenter* DesktopPresenter();
+
 // Messages.
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CallProc(Window& w, UINT msg, WPARAM wp, LPARAM lp);
@@ -222,12 +230,16 @@ struct TrayIcon {
   HICON icon = nullptr;
   std::string tip;
   bool hidden = false;
+  std::uint64_t key = 0;  // the presenter's name for the icon, unique in the process
 };
 std::vector<TrayIcon>& TrayIcons();
 RECT TaskbarRect();
 RECT TrayIconRect(size_t index);
 void DrawTaskbar(gdi::Surface& screen);
-void TrayMouse(POINT screen_pt, UINT mouse_msg);
+void TrayMouse(POINT screen_pt, UINT mouse_msg);                   // on the headless taskbar
+void TrayIconMouse(std::uint64_t key, POINT screen_pt, UINT mouse_msg);  // on a presenter's icon
+void TrayIconLeft();
+inline constexpr const char* kTrayTipClass = "zx_traytip";
 void RemoveTrayIconsOf(HWND hwnd);
 
 // Combo boxes, for the test driver.

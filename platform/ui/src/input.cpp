@@ -80,8 +80,10 @@ Hit HitWindow(Window& w, POINT pt) {
   return Hit{w.hwnd, code};
 }
 
-Hit HitTest(POINT pt) {
+// `only`: the top-level window the display says the pointer is in (its stacking is the server's).
+Hit HitTest(POINT pt, HWND only = nullptr) {
   for (HWND h : ZOrder()) {
+    if (only && h != only) continue;
     Window* w = FindLive(h);
     if (!w || !w->Visible() || w->iconic) continue;
     RECT r{};
@@ -182,16 +184,22 @@ void Mouse(const present::InputEvent& e) {
     if (msg == WM_LBUTTONUP) return;
   }
 
+  if (e.icon) {
+    TrackingAfterMove(nullptr);
+    if (msg != WM_MOUSEWHEEL) TrayIconMouse(e.icon, pt, msg);
+    return;
+  }
   Hit hit;
   if (desk.capture && FindLive(desk.capture)) {
     hit = Hit{desk.capture, HTCLIENT};
   } else {
-    if (Contains(TaskbarRect(), pt)) {
+    if (!DesktopPresenter() && Contains(TaskbarRect(), pt)) {
       TrackingAfterMove(nullptr);
       if (msg != WM_MOUSEWHEEL) TrayMouse(pt, msg);
       return;
     }
-    hit = HitTest(pt);
+    HWND only = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(e.window));
+    hit = HitTest(pt, FindLive(only) ? only : nullptr);
   }
   TrackingAfterMove(hit.hwnd);
   if (!hit.hwnd) return;
@@ -304,7 +312,9 @@ void ProcessRawInputOnThisThread() {
     switch (e.kind) {
       case present::InputEvent::Kind::kKeyDown:
       case present::InputEvent::Kind::kKeyUp: Key(e); break;
-      case present::InputEvent::Kind::kClose: break;
+      case present::InputEvent::Kind::kClose:
+      case present::InputEvent::Kind::kActivate: DesktopInput(e); break;
+      case present::InputEvent::Kind::kLeave: TrayIconLeft(); break;
       default: Mouse(e); break;
     }
   }

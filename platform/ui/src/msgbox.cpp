@@ -1,7 +1,10 @@
 // MessageBoxA: a modal dialog built at run time from the text, caption, icon and button set.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <cstdio>
 
 #include "desk.h"
 #include "zx/ui/dialogs.h"
@@ -226,6 +229,18 @@ int WINAPI MessageBoxA(HWND hwnd, LPCSTR text_in, LPCSTR caption_in, UINT type) 
   }
   if (Window* dw = FindLive(box)) dw->saved_focus = first;
   RecordEvent("box", Describe(text, caption, type));
+  // A program without a display still tells its user what it asks, and how to answer.
+  if (!DesktopPresenter() && !DriverActiveOnThisThread()) {
+    std::string names;
+    for (const ButtonSpec& b : buttons) {
+      std::string name;
+      for (const char* c = b.text; *c; ++c)
+        if (*c != '&') name += *c;
+      names += (names.empty() ? "" : "|") + name;
+    }
+    std::fprintf(stderr, "%s: %s\n(zxsim answer %d %s)\n", caption.c_str(), text.c_str(), static_cast<int>(::getpid()),
+                 names.c_str());
+  }
 
   // Modal to its owner (or, task-modal, to every window of the thread).
   std::vector<HWND> disabled;

@@ -23,7 +23,7 @@ RECT WholeClient(const Window& w) {
 }
 
 struct ScreenState {
-  int width = gdi::kScreenWidth;
+  int width = gdi::kScreenWidth;  // headless
   int height = gdi::kScreenHeight;
   std::unique_ptr<present::Presenter> presenter;
   unsigned presenter_wake = 0;
@@ -82,9 +82,13 @@ void EnsureSurface(Window& w) {
   const int width = std::max<LONG>(1, w.rect.right - w.rect.left);
   const int height = std::max<LONG>(1, w.rect.bottom - w.rect.top);
   const gdi::Pixel face = gdi::PixelFromColor(GetSysColor(COLOR_3DFACE));
-  if (!w.surface) w.surface = std::make_unique<gdi::Surface>(width, height, face);
-  else if (w.surface->Width() != width || w.surface->Height() != height)
+  if (!w.surface) {
+    w.surface = std::make_unique<gdi::Surface>(width, height, face);
+    Damage(w.hwnd, w.surface->Bounds());
+  } else if (w.surface->Width() != width || w.surface->Height() != height) {
     w.surface->Resize(width, height, face);
+    Damage(w.hwnd, w.surface->Bounds());
+  }
 }
 
 namespace {
@@ -129,6 +133,7 @@ HDC SurfaceDC(Window& w, bool client, const RECT* extra_clip) {
       if (Window* p = Find(w.parent)) area = gdi::Intersect(area, VisibleClientInRoot(*p));
   }
   if (extra_clip) area = gdi::Intersect(area, gdi::Offset(*extra_clip, origin.x, origin.y));
+  Damage(root->hwnd, area);
   HDC dc = gdi::CreateSurfaceDC(*root->surface, origin, area);
   LimitToShapes(w, dc);
   return dc;
@@ -252,11 +257,13 @@ const gdi::Surface& ComposeScreen() {
   return desk.screen;
 }
 
+// With a presenter every window is shown on its own; the composed screen is only made when asked for.
 void PresentIfDirty() {
   ScreenState& s = TheScreen();
-  if (!s.presenter || !TheDesk().screen_dirty) return;
-  s.presenter->Present(ComposeScreen());
+  if (s.presenter) SyncDesktop(*s.presenter);
 }
+
+present::Presenter* DesktopPresenter() { return TheScreen().presenter.get(); }
 
 }  // namespace zx::ui::detail
 
@@ -271,8 +278,19 @@ void SetSize(int width, int height) {
   TheScreen().height = std::max(240, height);
   MarkScreenDirty();
 }
-int Width() { return TheScreen().width; }
-int Height() { return TheScreen().height; }
+int Width() {
+  const ScreenState& s = TheScreen();
+  return s.presenter ? s.presenter->Width() : s.width;
+}
+int Height() {
+  const ScreenState& s = TheScreen();
+  return s.presenter ? s.presenter->Height() : s.height;
+}
+RECT WorkArea() {
+  const ScreenState& s = TheScreen();
+  if (s.presenter) return s.presenter->WorkArea();
+  return RECT{0, 0, s.width, s.height - kTaskbarHeight};
+}
 
 const gdi::Surface& Compose() { return ComposeScreen(); }
 
@@ -294,6 +312,8 @@ void AttachPresenter(std::unique_ptr<present::Presenter> presenter) {
   ScreenState& s = TheScreen();
   if (s.presenter_wake) zx::message::RemoveWakeSource(s.presenter_wake);
   s.presenter_wake = 0;
+  if (s.presenter) s.presenter->SetInputCallback(nullptr);
+  ForgetDesktop();
   s.presenter = std::move(presenter);
   if (!s.presenter) return;
   s.presenter->SetInputCallback([](const present::InputEvent& e) { InjectInput(e); });
@@ -301,6 +321,8 @@ void AttachPresenter(std::unique_ptr<present::Presenter> presenter) {
     s.presenter_wake = zx::message::AddWakeSource(s.presenter->WaitDescriptor(), [] {
       if (TheScreen().presenter) TheScreen().presenter->Pump(0);
     });
+  for (HWND t : TheDesk().top_levels)
+    if (Window* w = FindLive(t); w && w->surface) Damage(t, w->surface->Bounds());
   MarkScreenDirty();
   PresentIfDirty();
 }

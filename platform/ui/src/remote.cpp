@@ -373,12 +373,47 @@ LRESULT SendRemote(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return Deliver(hwnd, msg, wp, lp, true, &result) ? result : 0;
 }
 
+namespace {
+
+std::string Plain(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '&' && i + 1 < s.size()) ++i;
+    if (s[i] == '\t') break;  // an accelerator's text follows
+    out += s[i];
+  }
+  return out;
+}
+
+// A message box's buttons, an open menu's items: what a user can choose there.
+std::string ChoicesOf(const Window& w) {
+  std::vector<std::string> parts;
+  if (w.dialog && w.dialog->message_box) {
+    for (HWND c : w.children)
+      if (Window* b = FindLive(c); b && IsClass(c, "button"))
+        parts.push_back(std::to_string(b->id) + ":" + Plain(b->text));
+  } else if (w.hwnd == OpenMenuWindow()) {
+    for (const MenuItemView& item : OpenMenuItems())
+      if (!item.separator && item.enabled) parts.push_back(std::to_string(item.id) + ":" + Plain(item.text));
+  }
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : "\t") + p;
+  return out;
+}
+
+}  // namespace
+
 void RecordTopLevelWindows() {
   std::string text;
   for (HWND h : TheDesk().top_levels) {
     Window* w = FindLive(h);
-    if (!w || IsClass(h, "#32768") || IsClass(h, "combolbox")) continue;
-    text += Hex(h) + "\t" + (w->Visible() ? "1" : "0") + "\t" + Escape(w->cls->name) + "\t" + Escape(w->text) + "\n";
+    if (!w || IsClass(h, "combolbox") || (IsClass(h, "#32768") && h != OpenMenuWindow())) continue;
+    const bool modal = w->dialog && w->dialog->modal && !w->dialog->ended;
+    const std::string box_text = w->dialog && w->dialog->message_box ? w->dialog->box_text : "";
+    text += Hex(h) + "\t" + (w->Visible() ? "1" : "0") + "\t" + Escape(w->cls->name) + "\t" + Escape(w->text) + "\t" +
+            std::to_string(w->rect.left) + "\t" + std::to_string(w->rect.top) + "\t" +
+            std::to_string(w->rect.right - w->rect.left) + "\t" + std::to_string(w->rect.bottom - w->rect.top) + "\t" +
+            (modal ? "1" : "0") + "\t" + Escape(box_text) + "\t" + Escape(ChoicesOf(*w)) + "\n";
   }
   if (!text.empty()) EnsureInbox();
   std::call_once(g_cleanup_once, RemoveRecordsAtTheEnd);
@@ -448,11 +483,35 @@ void SweepDeadRecords() {
 std::vector<WindowRecord> Windows() {
   std::vector<WindowRecord> out;
   ForEachRecordFile(".windows", [&](std::uint32_t pid, const std::string& line) {
-    std::vector<std::string> f = Split(line, 4);
-    if (f.size() != 4) return;
+    std::vector<std::string> f = Split(line, 11);
+    if (f.size() != 11) return;
     HWND h = FromHex(f[0]);
     if (!h || ProcessOf(h) != pid) return;
-    out.push_back(WindowRecord{pid, h, f[1] == "1", Unescape(f[2]), Unescape(f[3])});
+    WindowRecord r;
+    r.pid = pid;
+    r.hwnd = h;
+    r.visible = f[1] == "1";
+    r.class_name = Unescape(f[2]);
+    r.title = Unescape(f[3]);
+    try {
+      r.rect.left = std::stoi(f[4]);
+      r.rect.top = std::stoi(f[5]);
+      r.rect.right = r.rect.left + std::stoi(f[6]);
+      r.rect.bottom = r.rect.top + std::stoi(f[7]);
+    } catch (...) {
+      return;
+    }
+    r.modal = f[8] == "1";
+    r.text = Unescape(f[9]);
+    for (const std::string& part : Split(Unescape(f[10]), 1000)) {
+      const size_t colon = part.find(':');
+      if (colon == std::string::npos) continue;
+      try {
+        r.choices.push_back(Choice{std::stoi(part.substr(0, colon)), part.substr(colon + 1)});
+      } catch (...) {
+      }
+    }
+    out.push_back(std::move(r));
   });
   return out;
 }

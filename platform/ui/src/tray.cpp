@@ -1,5 +1,6 @@
-// The notification area: Shell_NotifyIconA's icons, drawn at the right of the taskbar on the virtual
-// screen, with the callback messages a user's clicks make; recorded in the machine root.
+// The notification area: Shell_NotifyIconA's icons, drawn at the right of the taskbar on the headless
+// screen or shown by the desktop presenter, with the callback messages a user's clicks make and the tip
+// that shows while the pointer rests on an icon; recorded in the machine root.
 #include <algorithm>
 #include <cstring>
 
@@ -81,25 +82,137 @@ void DrawTaskbar(gdi::Surface& screen) {
   DeleteDC(dc);
 }
 
+namespace {
+
+// The tip: a small popup near the pointer, after the pointer rested on the icon for the hover time.
+struct TipState {
+  std::uint64_t icon = 0;  // the icon the pointer is over (0: none)
+  UINT_PTR timer = 0;
+  HWND window = nullptr;
+};
+TipState g_tip;
+constexpr UINT kTipDelay = 500;
+
+LRESULT CALLBACK TipProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    HBRUSH back = CreateSolidBrush(GetSysColor(COLOR_INFOBK));
+    FillRect(dc, &r, back);
+    DeleteObject(back);
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+    char text[256];
+    GetWindowTextA(hwnd, text, sizeof text);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+    HGDIOBJ old = SelectObject(dc, DefaultFont());
+    RECT t{r.left + 3, r.top + 2, r.right - 3, r.bottom - 2};
+    DrawTextA(dc, text, -1, &t, DT_LEFT | DT_NOPREFIX);
+    SelectObject(dc, old);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  if (msg == WM_NCHITTEST) return HTTRANSPARENT;
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+void HideTip() {
+  if (g_tip.timer) KillTimer(nullptr, g_tip.timer);
+  g_tip.timer = 0;
+  if (g_tip.window && FindLive(g_tip.window)) ShowWindow(g_tip.window, SW_HIDE);
+}
+
+// Shows the icon's tip below the pointer (above it where the work area ends), kept inside the work area.
+void ShowTip(const TrayIcon& icon) {
+  if (icon.tip.empty()) return;
+  if (!g_tip.window || !FindLive(g_tip.window)) {
+    WNDCLASSA wc{};
+    wc.style = CS_SAVEBITS;
+    wc.lpfnWndProc = TipProc;
+    wc.lpszClassName = kTrayTipClass;
+    RegisterClassA(&wc);
+    g_tip.window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kTrayTipClass, "", WS_POPUP,
+                                   0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    if (!g_tip.window) return;
+  }
+  SetWindowTextA(g_tip.window, icon.tip.c_str());
+  HDC dc = GetDC(g_tip.window);
+  HGDIOBJ old = SelectObject(dc, DefaultFont());
+  RECT size{0, 0, 0, 0};
+  DrawTextA(dc, icon.tip.c_str(), -1, &size, DT_CALCRECT | DT_LEFT | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(g_tip.window, dc);
+  const int width = size.right + 6, height = size.bottom + 4;
+  const RECT work = zx::ui::screen::WorkArea();
+  const POINT at = TheDesk().cursor;
+  int x = at.x, y = at.y + 20;
+  if (y + height > work.bottom) y = at.y - height - 4;
+  x = std::max<int>(work.left, std::min<int>(x, work.right - width));
+  y = std::max<int>(work.top, std::min<int>(y, work.bottom - height));
+  SetWindowPos(g_tip.window, HWND_TOPMOST, x, y, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  InvalidateRect(g_tip.window, nullptr, TRUE);
+}
+
+void CALLBACK TipTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (id != g_tip.timer) return;
+  g_tip.timer = 0;
+  for (const TrayIcon& t : TrayIcons())
+    if (t.key == g_tip.icon && !t.hidden) ShowTip(t);
+}
+
+void Hover(const TrayIcon& icon) {
+  if (g_tip.icon == icon.key && (g_tip.timer || (g_tip.window && IsWindowVisible(g_tip.window)))) return;
+  HideTip();
+  g_tip.icon = icon.key;
+  g_tip.timer = SetTimer(nullptr, 0, kTipDelay, TipTimer);
+}
+
+// The owner hears of the mouse as the shell tells it: the callback message with the icon's id and the
+// mouse message, a second press within the double-click time as the double click.
+void IconMouse(size_t index, UINT msg) {
+  const TrayIcon icon = TrayIcons()[index];
+  if (msg == WM_MOUSEMOVE) {
+    Hover(icon);
+  } else {
+    HideTip();
+  }
+  UINT out = msg;
+  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN) {
+    const std::uint64_t now = zx::clock::Now();
+    if (g_last.icon == index && g_last.button == msg && now - g_last.time <= GetDoubleClickTime()) {
+      out = msg + 2;
+      g_last = TrayClick{};
+    } else {
+      g_last = TrayClick{index, msg, now};
+    }
+  }
+  if (icon.callback && FindLive(icon.hwnd)) PostMessageA(icon.hwnd, icon.callback, icon.id, static_cast<LPARAM>(out));
+}
+
+}  // namespace
+
 void TrayMouse(POINT pt, UINT msg) {
-  auto& icons = TrayIcons();
   for (size_t i : Shown()) {
     RECT r = TrayIconRect(i);
     if (pt.x < r.left - 3 || pt.x >= r.right + 3 || pt.y < r.top - 3 || pt.y >= r.bottom + 3) continue;
-    const TrayIcon icon = icons[i];
-    UINT out = msg;
-    if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN) {
-      const std::uint64_t now = zx::clock::Now();
-      if (g_last.icon == i && g_last.button == msg && now - g_last.time <= GetDoubleClickTime()) {
-        out = msg + 2;
-        g_last = TrayClick{};
-      } else {
-        g_last = TrayClick{i, msg, now};
-      }
-    }
-    if (icon.callback && FindLive(icon.hwnd)) PostMessageA(icon.hwnd, icon.callback, icon.id, static_cast<LPARAM>(out));
+    IconMouse(i, msg);
     return;
   }
+  TrayIconLeft();
+}
+
+void TrayIconMouse(std::uint64_t key, POINT, UINT msg) {
+  auto& icons = TrayIcons();
+  for (size_t i = 0; i < icons.size(); ++i)
+    if (icons[i].key == key && !icons[i].hidden) return IconMouse(i, msg);
+}
+
+void TrayIconLeft() {
+  g_tip.icon = 0;
+  HideTip();
 }
 
 void RemoveTrayIconsOf(HWND hwnd) {
@@ -136,9 +249,11 @@ BOOL WINAPI Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
   switch (message) {
     case NIM_ADD: {
       if (it != icons.end()) return FALSE;
+      static std::uint64_t next_key = 0;
       TrayIcon t;
       t.hwnd = data->hWnd;
       t.id = data->uID;
+      t.key = ++next_key;
       apply(t);
       icons.push_back(t);
       break;
@@ -149,6 +264,7 @@ BOOL WINAPI Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
       break;
     case NIM_DELETE:
       if (it == icons.end()) return FALSE;
+      if (it->key == g_tip.icon) TrayIconLeft();
       icons.erase(it);
       break;
     case NIM_SETFOCUS:

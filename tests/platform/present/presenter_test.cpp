@@ -10,18 +10,61 @@ namespace {
 
 using zx::gdi::Surface;
 
-TEST(Headless, KeepsTheLastFrameAndCopiesOnlyWhatChanged) {
-  zx::present::HeadlessPresenter p(8, 6);
-  Surface screen(8, 6, 0x111111);
-  p.Present(screen);
-  EXPECT_EQ(p.LastFrame().At(7, 5), 0x111111u);
-  screen.Fill(RECT{0, 0, 8, 6}, 0x222222);
-  p.Present(screen, RECT{2, 2, 4, 4});
-  EXPECT_EQ(p.LastFrame().At(2, 2), 0x222222u);
-  EXPECT_EQ(p.LastFrame().At(4, 4), 0x111111u);
+// What changed between two pictures: the smallest rectangle around every differing pixel, within the
+// area asked about.
+TEST(ChangedArea, IsTheBoundsOfTheDifferingPixels) {
+  const Surface before(20, 10, 0x111111);
+  struct Case {
+    std::vector<RECT> painted;
+    RECT within;
+    RECT expected;
+  };
+  const Case cases[] = {
+      {{}, {0, 0, 20, 10}, {0, 0, 0, 0}},                                // nothing changed
+      {{{3, 2, 5, 4}}, {0, 0, 20, 10}, {3, 2, 5, 4}},                    // one block
+      {{{1, 1, 2, 2}, {17, 8, 19, 9}}, {0, 0, 20, 10}, {1, 1, 19, 9}},   // two blocks far apart
+      {{{3, 2, 5, 4}}, {4, 0, 20, 3}, {4, 2, 5, 3}},                     // only what lies within
+      {{{3, 2, 5, 4}}, {10, 0, 20, 10}, {0, 0, 0, 0}},                   // changed elsewhere
+      {{{0, 0, 20, 10}}, {-5, -5, 30, 30}, {0, 0, 20, 10}},              // the area is cut to the picture
+  };
+  for (const Case& c : cases) {
+    Surface now = before;
+    for (const RECT& r : c.painted) now.Fill(r, 0x222222);
+    const RECT got = zx::present::ChangedArea(now, before, c.within);
+    EXPECT_TRUE(got.left == c.expected.left && got.top == c.expected.top && got.right == c.expected.right &&
+                got.bottom == c.expected.bottom)
+        << got.left << "," << got.top << "," << got.right << "," << got.bottom;
+  }
+  // Pictures of different sizes: all of the area is new.
+  const RECT all = zx::present::ChangedArea(Surface(4, 4), before, RECT{0, 0, 9, 9});
+  EXPECT_EQ(all.right, 4);
+  EXPECT_EQ(all.bottom, 4);
+}
+
+TEST(Headless, KeepsWindowsAndSendsOnlyWhatChanged) {
+  zx::present::HeadlessPresenter p(640, 480, RECT{0, 0, 640, 450});
+  Surface window(8, 6, 0x111111);
+  p.Update(7, zx::present::ShownAt(RECT{10, 10, 18, 16}));
+  p.Present(7, window, window.Bounds());
+  EXPECT_EQ(p.BytesSent(), 8u * 6 * 4);
+  p.Present(7, window, window.Bounds());  // the same pixels again
+  EXPECT_EQ(p.BytesSent(), 8u * 6 * 4);
+  window.Fill(RECT{2, 2, 4, 4}, 0x222222);
+  p.Present(7, window, window.Bounds());
+  EXPECT_EQ(p.BytesSent(), 8u * 6 * 4 + 2 * 2 * 4);
   EXPECT_EQ(p.Frames(), 2u);
-  EXPECT_EQ(p.Pump(10), 0);
+  EXPECT_EQ(p.Windows().at(7).pixels.At(2, 2), 0x222222u);
+  p.Present(8, window, window.Bounds());  // not a window it knows
+  EXPECT_EQ(p.Frames(), 2u);
+  p.Remove(7);
+  EXPECT_TRUE(p.Windows().empty());
+  EXPECT_EQ(p.WorkArea().bottom, 450);
   EXPECT_EQ(p.WaitDescriptor(), -1);
+  int seen = 0;
+  p.SetInputCallback([&](const zx::present::InputEvent&) { ++seen; });
+  p.Inject(zx::present::InputEvent{});
+  EXPECT_EQ(p.Pump(0), 1);
+  EXPECT_EQ(seen, 1);
   EXPECT_STREQ(p.Kind(), "headless");
 }
 
@@ -30,16 +73,14 @@ TEST(Open, IsHeadlessWithoutADisplayOrWhenSwitchedOff) {
   std::string display = saved ? saved : "";
   unsetenv("DISPLAY");
   EXPECT_FALSE(zx::present::WantX11());
-  EXPECT_STREQ(zx::present::Open(64, 32)->Kind(), "headless");
+  EXPECT_EQ(zx::present::Open(), nullptr);
   setenv("DISPLAY", ":12345", 1);
   setenv(zx::present::kHeadlessVariable, "1", 1);
   EXPECT_FALSE(zx::present::WantX11());
   setenv(zx::present::kHeadlessVariable, "0", 1);
   EXPECT_EQ(zx::present::WantX11(), zx::present::HaveX11());
   // A display that is not there: headless after all.
-  auto p = zx::present::Open(64, 32);
-  EXPECT_STREQ(p->Kind(), "headless");
-  EXPECT_EQ(p->Width(), 64);
+  EXPECT_EQ(zx::present::Open(), nullptr);
   unsetenv(zx::present::kHeadlessVariable);
   if (saved) setenv("DISPLAY", display.c_str(), 1);
   else unsetenv("DISPLAY");

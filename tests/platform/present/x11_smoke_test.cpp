@@ -1,12 +1,11 @@
-// The X11 presenter on a private X server: a drawn picture shown in a real window, clicked and typed
-// at with real X input, and photographed from the server.
+// The X11 presenter on a private X server: windows of their own at their places, popups without the
+// window manager, shapes, captions and owners as the server holds them, real X input, only changed
+// pixels sent, the display's metrics and work area, and icons in the tray manager or the small window.
 #include <gtest/gtest.h>
-
-#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+#include <functional>
 
 #include "zx/present/presenter.h"
 #include "zx/present/xvfb.h"
@@ -15,129 +14,233 @@ namespace {
 
 using zx::gdi::Surface;
 using zx::present::InputEvent;
+using zx::present::WindowState;
+using zx::present::testing::XInspector;
+using zx::present::testing::XvfbSession;
 
-constexpr int kWidth = 320, kHeight = 240;
+#define SKIP_WITHOUT_X()                                                                                     \
+  do {                                                                                                       \
+    if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter";                         \
+    std::string missing;                                                                                     \
+    if (!zx::present::testing::XvfbAvailable(&missing))                                                      \
+      GTEST_SKIP() << missing << " not installed (tools/setup/install-deps installs them)";                 \
+  } while (0)
 
-Surface TestPicture() {
-  Surface s(kWidth, kHeight, 0xD4D0C8);
-  s.Fill(RECT{20, 20, 120, 80}, 0xFF0000);
-  s.Fill(RECT{200, 150, 300, 220}, 0x0000FF);
-  HDC dc = zx::gdi::CreateSurfaceDC(s, POINT{0, 0}, s.Bounds());
-  HFONT font = CreateFontA(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, zx::gdi::kTestFontFace);
-  SelectObject(dc, font);
-  SetBkMode(dc, TRANSPARENT);
-  TextOutA(dc, 20, 120, "OK", 2);  // two 6 x 11 boxes from (21, 121)
-  DeleteDC(dc);
-  DeleteObject(font);
+struct Rig {
+  explicit Rig(int width = 640, int height = 480) : x(width, height) {
+    if (!x.Running()) return;
+    p = zx::present::OpenX11(&error);
+    if (p) p->SetInputCallback([this](const InputEvent& e) { events.push_back(e); });
+  }
+  // Pumps until `done` holds or five seconds pass.
+  bool Until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      p->Pump(50);
+    }
+    return true;
+  }
+  bool Saw(InputEvent::Kind kind, const std::function<bool(const InputEvent&)>& also) const {
+    return std::any_of(events.begin(), events.end(), [&](const InputEvent& e) { return e.kind == kind && also(e); });
+  }
+  XvfbSession x;
+  std::string error;
+  std::unique_ptr<zx::present::Presenter> p;
+  std::vector<InputEvent> events;
+};
+
+WindowState Shown(RECT r, const std::string& title = "", bool popup = false) {
+  WindowState s = zx::present::ShownAt(r);
+  s.title = title;
+  s.popup = popup;
   return s;
 }
 
-// Pumps the presenter until `done` holds or five seconds pass.
-template <class F>
-bool PumpUntil(zx::present::Presenter& p, F done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    p.Pump(50);
-  }
-  return true;
+bool Inside(const std::vector<RECT>& rects, int x, int y) {
+  return std::any_of(rects.begin(), rects.end(),
+                     [&](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; });
 }
 
-bool Readable(int fd, int timeout_ms) {
-  pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, timeout_ms) > 0;
-}
+TEST(X11Present, WindowsOfTheirOwnWithInputAndOnlyChangesSent) {
+  SKIP_WITHOUT_X();
+  Rig rig;
+  ASSERT_TRUE(rig.x.Running()) << rig.x.Error();
+  ASSERT_TRUE(rig.p) << rig.error;
+  auto& p = *rig.p;
+  XInspector server;
+  ASSERT_TRUE(server.Open());
+  EXPECT_EQ(p.Width(), 640);
+  EXPECT_EQ(p.Height(), 480);
 
-TEST(X11Smoke, PictureInputAndServerScreenshot) {
-  if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter (X11 development files missing)";
-  std::string missing;
-  if (!zx::present::testing::XvfbAvailable(&missing))
-    GTEST_SKIP() << "X smoke test skipped: " << missing << " not installed (tools/setup/install-deps installs them)";
-  zx::present::testing::XvfbSession x(640, 480);
-  ASSERT_TRUE(x.Running()) << x.Error();
-
-  auto presenter = zx::present::Open(kWidth, kHeight, "zx smoke");
-  ASSERT_STREQ(presenter->Kind(), "x11");
-  std::vector<InputEvent> events;
-  presenter->SetInputCallback([&](const InputEvent& e) { events.push_back(e); });
-  Surface picture = TestPicture();
-  presenter->Present(picture);
-  presenter->Pump(0);
-
-  auto has = [&](InputEvent::Kind kind, auto extra) {
-    for (const auto& e : events)
-      if (e.kind == kind && extra(e)) return true;
-    return false;
-  };
-  ASSERT_TRUE(x.Click(presenter->NativeWindow(), 100, 60));
-  EXPECT_TRUE(PumpUntil(*presenter, [&] {
-    return has(InputEvent::Kind::kButtonUp, [](const InputEvent& e) { return e.button == 1; });
+  WindowState one = Shown(RECT{20, 30, 220, 130}, "Zone \xC3\xA9t\xC3\xA9");  // "Zone été"
+  one.icon = zx::present::Picture{2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0}};
+  p.Update(1, one);
+  p.Update(2, Shown(RECT{300, 200, 400, 260}, "", true));
+  WindowState owned = Shown(RECT{60, 300, 160, 360}, "owned");
+  owned.owner = 1;
+  p.Update(3, owned);
+  Surface red(200, 100, 0xFF0000), green(100, 60, 0x00FF00), blue(100, 60, 0x0000FF);
+  p.Present(1, red, red.Bounds());
+  p.Present(2, green, green.Bounds());
+  p.Present(3, blue, blue.Bounds());
+  ASSERT_TRUE(rig.Until([&] {
+    return server.Viewable(p.NativeWindow(1)) && server.Viewable(p.NativeWindow(2)) && server.Viewable(p.NativeWindow(3));
   }));
-  EXPECT_TRUE(has(InputEvent::Kind::kButtonDown,
-                  [](const InputEvent& e) { return e.button == 1 && e.x == 100 && e.y == 60; }));
-  ASSERT_TRUE(x.Keys("a Return"));
-  EXPECT_TRUE(PumpUntil(*presenter, [&] {
-    return has(InputEvent::Kind::kKeyDown, [](const InputEvent& e) { return e.vk == 0x0D; });
-  }));
-  EXPECT_TRUE(has(InputEvent::Kind::kKeyDown, [](const InputEvent& e) { return e.vk == 'A' && e.text == "a"; }));
+  rig.p->Pump(100);
 
-  // The server's own picture of the window.
+  const RECT g = server.Geometry(p.NativeWindow(1));
+  EXPECT_EQ(g.left, 20);
+  EXPECT_EQ(g.top, 30);
+  EXPECT_EQ(g.right, 220);
+  EXPECT_EQ(g.bottom, 130);
+  EXPECT_EQ(server.Name(p.NativeWindow(1)), "Zone \xC3\xA9t\xC3\xA9");
+  EXPECT_FALSE(server.OverrideRedirect(p.NativeWindow(1)));
+  EXPECT_TRUE(server.OverrideRedirect(p.NativeWindow(2)));
+  EXPECT_EQ(server.TransientFor(p.NativeWindow(3)), p.NativeWindow(1));
   Surface shot;
-  ASSERT_TRUE(x.Screenshot(presenter->NativeWindow(), &shot)) << x.Error();
-  ASSERT_EQ(shot.Width(), kWidth);
-  ASSERT_EQ(shot.Height(), kHeight);
-  EXPECT_EQ(shot.At(30, 30), 0xFF0000u);
-  EXPECT_EQ(shot.At(250, 200), 0x0000FFu);
-  EXPECT_EQ(shot.At(160, 100), 0xD4D0C8u);
-  EXPECT_EQ(shot.At(22, 125), 0u);  // the text's first box
-  EXPECT_EQ(shot.At(27, 125), 0xD4D0C8u);
-  // Kept as PNG beside the test for a person to look at, and read back.
-  std::string error;
-  ASSERT_TRUE(zx::gdi::WritePng(shot, "x11_smoke_screenshot.png", &error)) << error;
-  Surface back;
-  ASSERT_TRUE(zx::gdi::ReadPng("x11_smoke_screenshot.png", &back, &error)) << error;
-  EXPECT_EQ(back.At(30, 30), 0xFF0000u);
+  ASSERT_TRUE(rig.x.Screenshot(0, &shot)) << rig.x.Error();
+  EXPECT_EQ(shot.At(25, 35), 0xFF0000u);
+  EXPECT_EQ(shot.At(350, 230), 0x00FF00u);
+  EXPECT_EQ(shot.At(100, 330), 0x0000FFu);
+  EXPECT_EQ(shot.At(260, 160), 0u) << "nothing covers the rest of the screen";
 
-  // A change shows after Present of only the changed part.
-  picture.Fill(RECT{20, 20, 120, 80}, 0x00FF00);
-  presenter->Present(picture, RECT{20, 20, 120, 80});
-  ASSERT_TRUE(x.Screenshot(presenter->NativeWindow(), &shot)) << x.Error();
-  EXPECT_EQ(shot.At(30, 30), 0x00FF00u);
-  EXPECT_EQ(presenter->Frames(), 2u);
+  // Real X input arrives with the window it happened in and screen coordinates.
+  ASSERT_TRUE(rig.x.Click(0, 100, 80));
+  EXPECT_TRUE(rig.Until([&] { return rig.Saw(InputEvent::Kind::kButtonUp, [](auto&) { return true; }); }));
+  EXPECT_TRUE(rig.Saw(InputEvent::Kind::kButtonDown,
+                      [](const InputEvent& e) { return e.window == 1 && e.x == 100 && e.y == 80 && e.button == 1; }));
+  ASSERT_TRUE(rig.x.Click(0, 350, 230, 3));
+  EXPECT_TRUE(rig.Until([&] {
+    return rig.Saw(InputEvent::Kind::kButtonDown, [](const InputEvent& e) { return e.window == 2 && e.button == 3; });
+  }));
+  p.Raise(1);
+  ASSERT_TRUE(rig.x.Keys("a Return"));
+  EXPECT_TRUE(rig.Until([&] {
+    return rig.Saw(InputEvent::Kind::kKeyDown, [](const InputEvent& e) { return e.vk == 0x0D && e.window == 1; });
+  }));
+  EXPECT_TRUE(rig.Saw(InputEvent::Kind::kKeyDown, [](const InputEvent& e) { return e.vk == 'A' && e.text == "a"; }));
+  server.Close(p.NativeWindow(3));
+  EXPECT_TRUE(rig.Until([&] { return rig.Saw(InputEvent::Kind::kClose, [](const InputEvent& e) { return e.window == 3; }); }));
+
+  // Only what changed goes out: nothing for the same pixels, nothing while idle, 16 x 16 for an icon.
+  rig.p->Pump(200);
+  const std::uint64_t before = p.BytesSent();
+  p.Present(1, red, red.Bounds());
+  rig.p->Pump(300);
+  EXPECT_EQ(p.BytesSent(), before);
+  red.Fill(RECT{10, 10, 26, 26}, 0x123456);
+  p.Present(1, red, red.Bounds());
+  EXPECT_EQ(p.BytesSent(), before + 16 * 16 * 4);
+  ASSERT_TRUE(rig.Until([&] {
+    Surface s;
+    return rig.x.Screenshot(0, &s) && s.At(20 + 12, 30 + 12) == 0x123456u && s.At(20 + 30, 30 + 12) == 0xFF0000u;
+  }));
+
+  // Moves, shapes and hiding reach the server.
+  one.rect = RECT{40, 50, 240, 150};
+  one.shaped = true;
+  one.shape = {RECT{0, 0, 50, 100}, RECT{50, 0, 200, 40}};
+  p.Update(1, one);
+  ASSERT_TRUE(rig.Until([&] { return server.Geometry(p.NativeWindow(1)).left == 40; }));
+  EXPECT_EQ(server.Geometry(p.NativeWindow(1)).top, 50);
+  const std::vector<RECT> shape = server.Shape(p.NativeWindow(1));
+  struct Probe {
+    int x, y;
+    bool in;
+  };
+  for (const Probe& probe : {Probe{5, 90, true}, Probe{150, 20, true}, Probe{150, 60, false}, Probe{60, 45, false},
+                             Probe{199, 39, true}, Probe{49, 99, true}})
+    EXPECT_EQ(Inside(shape, probe.x, probe.y), probe.in) << probe.x << "," << probe.y;
+  one.shaped = false;
+  one.shape.clear();
+  p.Update(1, one);
+  ASSERT_TRUE(rig.Until([&] { return Inside(server.Shape(p.NativeWindow(1)), 150, 60); }));
+  one.shown = false;
+  p.Update(1, one);
+  EXPECT_TRUE(rig.Until([&] { return !server.Viewable(p.NativeWindow(1)); }));
+  const unsigned long gone = p.NativeWindow(2);
+  p.Remove(2);
+  EXPECT_EQ(p.NativeWindow(2), 0u);
+  EXPECT_TRUE(rig.Until([&] { return !server.Viewable(gone); }));
 }
 
-// A loop that pumps only when the wait descriptor is readable must not lose input that Xlib read from
-// the connection while a frame was being sent: a press and its release that arrive back to back, with
-// the press's redraw in between, both reach the loop.
-TEST(X11Smoke, InputReadWhilePresentingStillWakesTheLoop) {
-  if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter (X11 development files missing)";
-  std::string missing;
-  if (!zx::present::testing::XvfbAvailable(&missing)) GTEST_SKIP() << missing << " not installed";
-  zx::present::testing::XvfbSession x(640, 480);
-  ASSERT_TRUE(x.Running()) << x.Error();
-  auto presenter = zx::present::Open(kWidth, kHeight, "zx wake");
-  ASSERT_STREQ(presenter->Kind(), "x11");
-  std::vector<InputEvent> events;
-  presenter->SetInputCallback([&](const InputEvent& e) { events.push_back(e); });
-  Surface picture = TestPicture();
-  presenter->Present(picture);
-  presenter->Pump(0);
-  events.clear();
-
-  ASSERT_TRUE(x.Click(presenter->NativeWindow(), 100, 60));
-  ASSERT_TRUE(Readable(presenter->WaitDescriptor(), 5000)) << "the click did not reach the presenter";
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the whole click is on the connection
-  presenter->Present(picture, RECT{20, 20, 120, 80});             // a redraw before the loop pumps
-
-  auto count = [&](InputEvent::Kind kind) {
-    return std::count_if(events.begin(), events.end(), [&](const InputEvent& e) { return e.kind == kind; });
+TEST(X11Present, ScreenSizeAndWorkAreaAreTheDisplays) {
+  SKIP_WITHOUT_X();
+  struct Size {
+    int width, height;
   };
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (count(InputEvent::Kind::kButtonUp) == 0 && std::chrono::steady_clock::now() < deadline)
-    if (Readable(presenter->WaitDescriptor(), 100)) presenter->Pump(0);
-  EXPECT_EQ(count(InputEvent::Kind::kButtonDown), 1);
-  EXPECT_EQ(count(InputEvent::Kind::kButtonUp), 1);
-  EXPECT_FALSE(Readable(presenter->WaitDescriptor(), 0)) << "nothing is left to wake for";
+  for (const Size size : {Size{1024, 768}, Size{1920, 1080}}) {
+    Rig rig(size.width, size.height);
+    ASSERT_TRUE(rig.x.Running()) << rig.x.Error();
+    ASSERT_TRUE(rig.p) << rig.error;
+    EXPECT_EQ(rig.p->Width(), size.width);
+    EXPECT_EQ(rig.p->Height(), size.height);
+    EXPECT_EQ(rig.p->WorkArea().bottom, size.height) << "no window manager: the whole screen";
+    XInspector server;
+    server.SetWorkArea(RECT{0, 0, size.width, size.height - 40});  // a panel at the bottom
+    EXPECT_TRUE(rig.Until([&] { return rig.p->WorkArea().bottom == size.height - 40; }));
+    EXPECT_EQ(rig.p->WorkArea().right, size.width);
+  }
+}
+
+TEST(X11Present, IconsInTheSmallWindowThenInTheTrayManager) {
+  SKIP_WITHOUT_X();
+  Rig rig(800, 600);
+  ASSERT_TRUE(rig.x.Running()) << rig.x.Error();
+  ASSERT_TRUE(rig.p) << rig.error;
+  auto& p = *rig.p;
+  XInspector server;
+  zx::present::TrayIconState icon;
+  icon.picture = zx::present::Picture{16, 16, std::vector<std::uint32_t>(256, 0xFFFF0000)};
+  icon.tip = "status : Normal";
+  p.SetIcon(5, icon);
+  // No tray manager: the small window at the bottom right of the work area shows it.
+  const unsigned long small = p.NativeIcon(5);
+  ASSERT_NE(small, 0u);
+  ASSERT_TRUE(rig.Until([&] { return server.Viewable(small); }));
+  const RECT at = server.Geometry(small);
+  EXPECT_EQ(at.right, 800);
+  EXPECT_EQ(at.bottom, 600);
+  const int cx = at.left + 2 + 11, cy = at.top + 2 + 11;
+  ASSERT_TRUE(rig.Until([&] {
+    Surface s;
+    return rig.x.Screenshot(0, &s) && s.At(cx, cy) == 0xFF0000u;
+  }));
+  ASSERT_TRUE(rig.x.Click(0, cx, cy, 1, 2));
+  EXPECT_TRUE(rig.Until([&] {
+    return std::count_if(rig.events.begin(), rig.events.end(), [](const InputEvent& e) {
+             return e.kind == InputEvent::Kind::kButtonDown && e.icon == 5 && e.window == 0;
+           }) == 2;
+  }));
+  // The same picture and tip again send nothing.
+  const std::uint64_t before = p.BytesSent();
+  p.SetIcon(5, icon);
+  rig.p->Pump(100);
+  EXPECT_EQ(p.BytesSent(), before);
+
+  // A tray manager that starts later takes the icon; the small window goes.
+  if (!rig.x.StartTrayManager()) GTEST_SKIP() << "no tray manager (trayer) to dock in";
+  ASSERT_TRUE(rig.Until([&] {
+    const unsigned long w = p.NativeIcon(5);
+    return w && w != small && server.Parent(w) != server.Parent(small) && server.Viewable(w);
+  })) << "the icon did not dock";
+  EXPECT_TRUE(rig.Until([&] { return !server.Viewable(small); }));
+  rig.p->Pump(300);
+  const RECT docked = server.Geometry(p.NativeIcon(5));
+  rig.events.clear();
+  ASSERT_TRUE(rig.x.Click(0, (docked.left + docked.right) / 2, (docked.top + docked.bottom) / 2, 3));
+  EXPECT_TRUE(rig.Until([&] {
+    return rig.Saw(InputEvent::Kind::kButtonUp, [](const InputEvent& e) { return e.icon == 5 && e.button == 3; });
+  }));
+  Surface s;
+  ASSERT_TRUE(rig.x.Screenshot(0, &s));
+  EXPECT_EQ(s.At((docked.left + docked.right) / 2, (docked.top + docked.bottom) / 2), 0xFF0000u);
+  // The manager goes: the small window comes back.
+  rig.x.StopTrayManager();
+  EXPECT_TRUE(rig.Until([&] { return server.Viewable(small); }));
+  p.RemoveIcon(5);
+  EXPECT_TRUE(rig.Until([&] { return !server.Viewable(small); }));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// A dialog shown through the X11 presenter on a private X server, its button pressed with real X input,
-// and the server's own screenshot compared with what the window manager composed.
+// A dialog shown through the X11 presenter on a private X server as a window of its own, its button
+// pressed with real X input, the server's own screenshot compared with what the window painted, and
+// the window manager's close.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@ const zx::rc::DialogTemplate kDialog = {{102, nullptr}, 1033, false, WS_POPUP | 
                                         "MS Sans Serif", 0, false, 0, kControls, std::size(kControls)};
 
 int g_clicks = 0;
+int g_cancels = 0;
 
 INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
   if (msg == WM_INITDIALOG) {
@@ -44,6 +46,10 @@ INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
   if (msg == WM_COMMAND && LOWORD(wp) == kApply && HIWORD(wp) == BN_CLICKED) {
     ++g_clicks;
     SetDlgItemTextA(dlg, kLabel, "Applied with the mouse");
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && LOWORD(wp) == IDCANCEL) {
+    ++g_cancels;
     return TRUE;
   }
   return FALSE;
@@ -66,7 +72,7 @@ bool RunUntil(HWND dlg, F done) {
   return true;
 }
 
-TEST(XvfbSmoke, ADialogClickedWithRealXInputAndPhotographedFromTheServer) {
+TEST(XvfbSmoke, ADialogIsAWindowOfItsOwnClickedWithRealXInputAndPhotographedFromTheServer) {
   if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter";
   std::string missing;
   if (!zx::present::testing::XvfbAvailable(&missing)) GTEST_SKIP() << missing << " not installed";
@@ -76,54 +82,74 @@ TEST(XvfbSmoke, ADialogClickedWithRealXInputAndPhotographedFromTheServer) {
   zx::clock::UseReal();
   zx::present::testing::XvfbSession x(kWidth, kHeight);
   ASSERT_TRUE(x.Running()) << x.Error();
-  zx::ui::screen::SetSize(kWidth, kHeight);
   std::string error;
-  auto presenter = zx::present::OpenX11(kWidth, kHeight, "zx screen", &error);
+  auto presenter = zx::present::OpenX11(&error);
   ASSERT_TRUE(presenter) << error;
-  const unsigned long xwindow = presenter->NativeWindow();
   zx::ui::screen::AttachPresenter(std::move(presenter));
+  zx::present::Presenter& p = *zx::ui::screen::CurrentPresenter();
+  // The display's size is the screen's.
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), kWidth);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), kHeight);
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ(work.bottom, kHeight);
 
   HWND dlg = zx::ui::CreateDialogFromTemplate(nullptr, kDialog, nullptr, Proc, 0);
   ASSERT_NE(dlg, nullptr);
   ShowWindow(dlg, SW_SHOWNORMAL);
-  const auto frames = [] { return zx::ui::screen::CurrentPresenter()->Frames(); };
-  ASSERT_TRUE(RunUntil(dlg, [&] { return frames() > 0; }));
+  zx::present::testing::XInspector server;
+  unsigned long xwindow = 0;
+  ASSERT_TRUE(RunUntil(dlg, [&] { return (xwindow = server.FindByName("Country Channel Select")) != 0; }))
+      << "the dialog's window did not appear";
+  EXPECT_EQ(xwindow, p.NativeWindow(reinterpret_cast<std::uintptr_t>(dlg)));
+  RECT dr{};
+  GetWindowRect(dlg, &dr);
+  const RECT native = server.Geometry(xwindow);
+  EXPECT_EQ(native.left, dr.left);
+  EXPECT_EQ(native.top, dr.top);
+  EXPECT_EQ(native.right, dr.right);
+  EXPECT_EQ(native.bottom, dr.bottom);
 
   RECT r{};
   GetWindowRect(GetDlgItem(dlg, kApply), &r);
-  ASSERT_TRUE(x.Click(xwindow, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  ASSERT_TRUE(x.Click(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
   ASSERT_TRUE(RunUntil(dlg, [] { return g_clicks == 1; })) << "the click did not arrive";
-  // The repaint after the click is presented by the same round of messages; give the server a moment.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-
+  // The label's new text is on the server once a screenshot of the window shows what the layer drew.
   zx::gdi::Surface shot;
-  ASSERT_TRUE(x.Screenshot(xwindow, &shot));
-  ASSERT_EQ(shot.Width(), kWidth);
-  ASSERT_EQ(shot.Height(), kHeight);
+  RECT lr{};
+  GetWindowRect(GetDlgItem(dlg, kLabel), &lr);
+  auto dark_in_label = [&] {
+    int dark = 0;
+    for (int py = lr.top; py < lr.bottom; ++py)
+      for (int px = lr.left; px < lr.right; ++px) {
+        const zx::gdi::Pixel px_colour = shot.At(px - dr.left, py - dr.top);
+        dark += ((px_colour >> 16) & 0xFF) + ((px_colour >> 8) & 0xFF) + (px_colour & 0xFF) < 300;
+      }
+    return dark;
+  };
+  ASSERT_TRUE(RunUntil(dlg, [&] { return x.Screenshot(xwindow, &shot) && dark_in_label() > 100; }));
   ASSERT_TRUE(zx::gdi::WritePng(shot, std::filesystem::current_path() / "ui_xvfb_smoke.png", &error)) << error;
-  // What the server shows is what the window manager composed: the dialog with its caption, texts,
-  // combo box and buttons.
+  ASSERT_EQ(shot.Width(), dr.right - dr.left);
+  // What the server shows is what the window painted: its caption, texts, combo box and buttons.
   const zx::gdi::Surface& composed = zx::ui::screen::Compose();
   int same = 0, inside = 0;
-  RECT dr{};
-  GetWindowRect(dlg, &dr);
   for (int py = dr.top; py < dr.bottom; ++py)
     for (int px = dr.left; px < dr.right; ++px) {
       ++inside;
-      same += shot.At(px, py) == composed.At(px, py);
+      same += shot.At(px - dr.left, py - dr.top) == composed.At(px, py);
     }
   EXPECT_GT(same, inside * 99 / 100);
-  // The caption bar is there, and the label's new text was drawn (dark pixels on its line).
-  EXPECT_EQ(shot.At(dr.left + 10, dr.top + 10), zx::gdi::PixelFromColor(GetSysColor(COLOR_ACTIVECAPTION)));
-  RECT lr{};
-  GetWindowRect(GetDlgItem(dlg, kLabel), &lr);
-  int dark = 0;
-  for (int py = lr.top; py < lr.bottom; ++py)
-    for (int px = lr.left; px < lr.right; ++px) {
-      const zx::gdi::Pixel p = shot.At(px, py);
-      dark += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 300;
-    }
-  EXPECT_GT(dark, 20);
+  EXPECT_EQ(shot.At(10, 10), zx::gdi::PixelFromColor(GetSysColor(COLOR_ACTIVECAPTION)));
+
+  // An idle loop sends nothing.
+  const std::uint64_t sent = p.BytesSent();
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+  RunUntil(dlg, [&] { return std::chrono::steady_clock::now() > until; });
+  EXPECT_EQ(p.BytesSent(), sent);
+
+  // The window manager's close comes as SC_CLOSE, which a dialog turns into Cancel.
+  server.Close(xwindow);
+  EXPECT_TRUE(RunUntil(dlg, [] { return g_cancels == 1; }));
   DestroyWindow(dlg);
   zx::ui::screen::AttachPresenter(nullptr);
   std::filesystem::remove_all(root);

@@ -629,7 +629,7 @@ BOOL WINAPI CallMsgFilterA(LPMSG lpMsg, int nCode);
 int WINAPI GetSystemMetrics(int nIndex);
 
 #define SPI_GETWORKAREA 0x0030u
-// SPI_GETWORKAREA only: the screen without the taskbar.
+// SPI_GETWORKAREA only: the display's work area (headless: the screen without the taskbar).
 BOOL WINAPI SystemParametersInfoA(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
 
 // ----- dialogs -----

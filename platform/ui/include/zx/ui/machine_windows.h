@@ -3,7 +3,10 @@
 // Every process that has top-level windows records them in <root>/windows/<pid>.windows and its
 // notification-area icons in <root>/windows/<pid>.tray (text, one record a line, rewritten whole on each
 // change; removed when the process ends, by a signal too, and ignored once their process is gone):
-//   <pid>.windows   hwnd(hex) TAB visible(0/1) TAB class TAB title
+//   <pid>.windows   hwnd(hex) TAB visible(0/1) TAB class TAB title TAB left TAB top TAB width TAB height
+//                   TAB modal(0/1) TAB text TAB choices
+//                   (text: a message box's text; choices: its buttons, or an open menu's items, as
+//                   id:text separated by TAB-escaped \t, mnemonic marks removed)
 //   <pid>.tray      hwnd(hex) TAB id TAB callback message TAB icon resource id TAB tip
 // (the icon resource id is the number of the module's icon that LoadIconA gave; 0 for other icons).
 // Texts are escaped: backslash as \\, tab as \t, line break as \n.
@@ -24,12 +27,21 @@
 
 namespace zx::ui::machine {
 
+struct Choice {
+  int id = 0;
+  std::string text;
+};
+
 struct WindowRecord {
   std::uint32_t pid = 0;
   HWND hwnd = nullptr;
   bool visible = false;
   std::string class_name;
   std::string title;
+  RECT rect{};
+  bool modal = false;           // a modal dialog or message box: its owner waits for it
+  std::string text;             // a message box's text
+  std::vector<Choice> choices;  // a message box's buttons, an open menu's items
 };
 
 struct TrayRecord {

@@ -1,5 +1,8 @@
-// The virtual screen: every visible top-level window's pixels composed in z-order, with the taskbar and
-// its notification area drawn on top, and the presenter that shows it (headless, or an X11 window).
+// The screen. Headless (no presenter) it is virtual: every visible top-level window's pixels composed
+// in z-order, with a taskbar and its notification area drawn at the bottom, for tests and screenshots.
+// With a presenter (an X11 display) every top-level window is shown as a window of its own there, the
+// notification-area icons go to the display's notification area, and the screen's size and work area
+// are the display's.
 #pragma once
 
 #include <filesystem>
@@ -12,11 +15,12 @@
 
 namespace zx::ui::screen {
 
-// The size of the virtual screen (default 1280 x 1024). The taskbar takes the bottom 30 pixels; the
+// The size of the headless screen (default 1280 x 1024). Its taskbar takes the bottom 30 pixels; the
 // rest is the work area.
 void SetSize(int width, int height);
 int Width();
 int Height();
+RECT WorkArea();
 inline constexpr int kTaskbarHeight = 30;
 
 // Composes the screen now (windows as they were last painted) and returns it.
@@ -25,7 +29,7 @@ const gdi::Surface& Compose();
 bool Screenshot(const std::filesystem::path& file, std::string* error = nullptr);
 bool WindowShot(HWND hwnd, const std::filesystem::path& file, std::string* error = nullptr);
 
-// Shows the screen through `presenter` from now on: the screen is presented whenever a message loop
+// Shows the windows through `presenter` from now on: what changed is presented whenever a message loop
 // of the calling thread has painted everything, and the presenter's input arrives as mouse and keyboard
 // messages (the presenter is pumped by the calling thread's message loops). nullptr detaches it.
 void AttachPresenter(std::unique_ptr<present::Presenter> presenter);
