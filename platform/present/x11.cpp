@@ -373,7 +373,6 @@ class X11Presenter final : public Presenter {
   }
 
   void Title(XWin& w) {
-    if (w.state.popup) return;
     const std::string& t = w.state.title;
     XChangeProperty(display_, w.id, atoms_.net_wm_name, atoms_.utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(t.data()), static_cast<int>(t.size()));

@@ -82,6 +82,12 @@ Window Tray::MakeIconWindow() {
                   reinterpret_cast<const unsigned char*>(info), 2);
   XClassHint cls{const_cast<char*>("zx-tray"), const_cast<char*>("Zx")};
   XSetClassHint(display_, w, &cls);
+  // The manager sizes the embedded window from what it asks for.
+  XSizeHints hints{};
+  hints.flags = PMinSize | PBaseSize;
+  hints.min_width = hints.base_width = kSlot;
+  hints.min_height = hints.base_height = kSlot;
+  XSetWMNormalHints(display_, w, &hints);
   return w;
 }
 
@@ -280,6 +286,10 @@ bool Tray::Handle(const XEvent& event) {
       return true;
     case Expose:
       if (event.xexpose.count == 0) DrawIcon(*icon);
+      return true;
+    case ReparentNotify:
+      // Embedded: ask the manager for the icon's size (some managers size a new icon from a request).
+      if (event.xreparent.parent != root_) XResizeWindow(display_, icon->window, kSlot, kSlot);
       return true;
     case DestroyNotify: icon->window = 0; return true;
     default: return DeliverMouse(event, key);

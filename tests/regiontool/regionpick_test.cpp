@@ -310,7 +310,7 @@ TEST_F(RegionPickXp, CountriesReachedWithTheMouseAlone) {
   }
 }
 
-// The screen a user sees, as last presented, at each wait of the apply sequence: the dialog has gone
+// The windows a user sees, as last presented, at each wait of the apply sequence: the dialog has gone
 // from it before the first one, by OK and by Escape alike.
 TEST_F(RegionPickXp, TheDialogLeavesTheScreenBeforeTheWaits) {
   for (const bool escape : {false, true}) {
@@ -324,11 +324,10 @@ TEST_F(RegionPickXp, TheDialogLeavesTheScreenBeforeTheWaits) {
       return AfxWinMain(nullptr, nullptr, const_cast<LPTSTR>(""), SW_SHOWNORMAL);
     });
     const RECT r = D().ScreenRect(Dialog());
+    // What the presenter shows there: a shown window over the dialog's place.
     auto on_screen = [&] {
-      const zx::gdi::Pixel desktop = zx::gdi::PixelFromColor(GetSysColor(COLOR_DESKTOP));
-      for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-          if (screen->LastFrame().At(x, y) != desktop) return true;
+      for (const auto& [key, w] : screen->Windows())
+        if (w.state.shown && !zx::gdi::IsEmpty(zx::gdi::Intersect(w.state.rect, r))) return true;
       return false;
     };
     ASSERT_TRUE(on_screen());

@@ -113,6 +113,28 @@ unsigned long XInspector::FindByName(const std::string& name) {
   return find(DefaultRootWindow(display_), 0);
 }
 
+unsigned long XInspector::FindByClass(const std::string& res_name) {
+  if (!display_) return 0;
+  std::function<unsigned long(Window, int)> find = [&](Window w, int depth) -> unsigned long {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, w, &root, &parent, &children, &count)) return 0;
+    unsigned long found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      XClassHint hint{};
+      if (XGetClassHint(display_, children[i], &hint)) {
+        if (hint.res_name && res_name == hint.res_name && Viewable(children[i])) found = children[i];
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+      }
+      if (!found && depth < 6) found = find(children[i], depth + 1);
+    }
+    if (children) XFree(children);
+    return found;
+  };
+  return find(DefaultRootWindow(display_), 0);
+}
+
 unsigned long XInspector::TrayManager() {
   if (!display_) return 0;
   const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display_));

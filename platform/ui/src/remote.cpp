@@ -375,6 +375,7 @@ LRESULT SendRemote(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 namespace {
 
+// A control's or item's text as a user reads it: no mnemonic marks, no accelerator, no padding.
 std::string Plain(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -382,7 +383,8 @@ std::string Plain(const std::string& s) {
     if (s[i] == '\t') break;  // an accelerator's text follows
     out += s[i];
   }
-  return out;
+  const size_t first = out.find_first_not_of(' '), last = out.find_last_not_of(' ');
+  return first == std::string::npos ? std::string() : out.substr(first, last - first + 1);
 }
 
 // A message box's buttons, an open menu's items: what a user can choose there.

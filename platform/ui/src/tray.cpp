@@ -261,6 +261,9 @@ BOOL WINAPI Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
     case NIM_MODIFY:
       if (it == icons.end()) return FALSE;
       apply(*it);
+      // A tip on show follows the icon's new text.
+      if ((data->uFlags & NIF_TIP) && it->key == g_tip.icon && g_tip.window && IsWindowVisible(g_tip.window))
+        ShowTip(*it);
       break;
     case NIM_DELETE:
       if (it == icons.end()) return FALSE;

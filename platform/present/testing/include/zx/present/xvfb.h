@@ -82,6 +82,8 @@ class XInspector {
   bool OverrideRedirect(unsigned long window);
   // The first viewable top-level window whose _NET_WM_NAME or WM_NAME is `name`, or 0.
   unsigned long FindByName(const std::string& name);
+  // The first viewable window (at any depth) whose WM_CLASS name is `res_name`, or 0.
+  unsigned long FindByClass(const std::string& res_name);
   // The owner of the notification area's selection (a running tray manager), or 0.
   unsigned long TrayManager();
   // Sets _NET_WORKAREA on the root window, as a window manager does for its panels.

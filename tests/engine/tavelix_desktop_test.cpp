@@ -1,0 +1,240 @@
+// TAVELIX.exe as a real process on a simulated machine, worked as a user would: headless through zxsim
+// (the window list, a second instance's box answered, the icon's menu opened), and on a private X server
+// with a tray manager and real X input (its icon docked, its tip, its menu inside the screen, Exit; a
+// second instance's box and regionpick's dialog as windows of their own), and without a tray manager
+// (the small icon window, whose clicks reach the program).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "main_frame_fixture.h"
+#include "zx/present/presenter.h"
+#include "zx/present/xvfb.h"
+#include "zx/ui/machine_windows.h"
+
+extern char** environ;
+
+namespace frame_testing {
+namespace {
+
+using zx::ui::machine::WindowRecord;
+
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+std::string Zxsim(const std::string& args) { return Output(std::string(ZXSIM_EXE) + " " + args); }
+
+// Polls `done` every 50 ms for up to `seconds`.
+bool Within(double seconds, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+std::optional<WindowRecord> WindowOf(pid_t pid, const std::string& cls, const std::string& title = "") {
+  for (const auto& r : zx::ui::machine::Windows())
+    if (r.pid == static_cast<std::uint32_t>(pid) && r.class_name == cls && r.visible &&
+        (title.empty() || r.title == title))
+      return r;
+  return std::nullopt;
+}
+
+bool HasIcon(pid_t pid) {
+  for (const auto& t : zx::ui::machine::TrayIcons())
+    if (t.pid == static_cast<std::uint32_t>(pid)) return true;
+  return false;
+}
+
+// A program of the machine, ended (and reaped) when the test is done with it.
+struct Program {
+  explicit Program(const std::string& exe, bool headless) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "ZX_HEADLESS=", 12) != 0) env.push_back(*e);
+    if (headless) env.push_back("ZX_HEADLESS=1");
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string path = exe;
+    char* args[] = {path.data(), nullptr};
+    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, args, envp.data()) != 0) pid = 0;
+  }
+  ~Program() {
+    if (pid > 0 && !ended) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  bool Ends(double seconds) {
+    ended = Within(seconds, [&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    return ended;
+  }
+  pid_t pid = 0;
+  bool ended = false;
+  int status = -1;
+};
+
+struct Machine {
+  Machine() {
+    root = std::filesystem::temp_directory_path() / ("zx-tavelix-desktop-" + std::to_string(::getpid()));
+    zx::sim::InitMachine(root, StreetScenario(), "test.ini");  // on the real clock
+    ::setenv(zx::machine::kRootVariable, root.c_str(), 1);
+  }
+  ~Machine() { std::filesystem::remove_all(root); }
+  std::filesystem::path root;
+};
+
+constexpr const char* kRefusal = "Marvono Configuration is already running";
+
+TEST(TavelixDesktop, HeadlessWindowsAreListedAnsweredAndTheIconDrivenByZxsim) {
+  Machine machine;
+  Program first(TAVELIX_EXE, true);
+  ASSERT_GT(first.pid, 0);
+  ASSERT_TRUE(Within(20, [&] { return HasIcon(first.pid); })) << "the first TAVELIX showed no icon";
+
+  // A second instance refuses with a box of its own, listed with its text and button, and answered.
+  Program second(TAVELIX_EXE, true);
+  ASSERT_TRUE(Within(20, [&] { return WindowOf(second.pid, "#32770").has_value(); })) << Zxsim("show");
+  const std::string shown = Zxsim("show");
+  const std::string box_line = "pid " + std::to_string(second.pid) + ": #32770 \"";
+  EXPECT_NE(shown.find(box_line), std::string::npos) << shown;
+  EXPECT_NE(shown.find("shown, modal\n    text \"" + std::string(kRefusal) + "\"\n    buttons: \"OK\" (1)"),
+            std::string::npos)
+      << shown;
+  const auto box = WindowOf(second.pid, "#32770");
+  EXPECT_GT(box->rect.right - box->rect.left, 100);
+  EXPECT_NE(Zxsim("answer " + std::to_string(second.pid) + " Yes").find("has no button 'Yes' (it has OK)"),
+            std::string::npos);
+  EXPECT_NE(Zxsim("answer " + std::to_string(second.pid) + " ok").find("pressed OK"), std::string::npos);
+  ASSERT_TRUE(second.Ends(10)) << "the second TAVELIX did not end after its box was answered";
+  EXPECT_EQ(WEXITSTATUS(second.status), 0);
+
+  // The icon's right click opens its menu, which the list shows with its items.
+  EXPECT_NE(Zxsim("tray rclick").find("rclick sent to icon"), std::string::npos);
+  ASSERT_TRUE(Within(10, [&] {
+    const auto menu = WindowOf(first.pid, "#32768");
+    return menu && !menu->choices.empty();
+  })) << Zxsim("show");
+  const std::string with_menu = Zxsim("show");
+  EXPECT_NE(with_menu.find("    items: "), std::string::npos) << with_menu;
+  EXPECT_NE(with_menu.find("\"Exit\""), std::string::npos) << with_menu;
+  EXPECT_NE(Zxsim("tray wave").find("tray takes dblclick, rclick or click"), std::string::npos);
+  EXPECT_NE(Zxsim("answer 1 OK").find("process 1 has no message box open"), std::string::npos);
+}
+
+TEST(TavelixDesktop, OnAnXServerWithATrayManager) {
+  if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter";
+  std::string missing;
+  if (!zx::present::testing::XvfbAvailable(&missing)) GTEST_SKIP() << missing << " not installed";
+  Machine machine;
+  zx::present::testing::XvfbSession x(1024, 768);
+  ASSERT_TRUE(x.Running()) << x.Error();
+  if (!x.StartTrayManager()) GTEST_SKIP() << "no tray manager (trayer) installed";
+  zx::present::testing::XInspector server;
+  Program tavelix(TAVELIX_EXE, false);
+  ASSERT_TRUE(Within(20, [&] { return HasIcon(tavelix.pid); })) << "TAVELIX showed no icon";
+  unsigned long icon = 0;
+  ASSERT_TRUE(Within(10, [&] { return (icon = server.FindByClass("zx-tray")) != 0 && server.Viewable(icon); }))
+      << "the icon did not dock in the tray manager";
+  EXPECT_EQ(server.Parent(icon) == server.Root(), false) << "docked icons live inside the manager";
+  const RECT at = server.Geometry(icon);
+  const int cx = (at.left + at.right) / 2, cy = (at.top + at.bottom) / 2;
+
+  // regionpick beside it: its own window, which covers neither the icon nor anything of TAVELIX's.
+  Program regionpick(REGIONPICK_EXE, false);
+  unsigned long dialog = 0;
+  ASSERT_TRUE(Within(20, [&] { return (dialog = server.FindByName("Country Channel Select")) != 0; }));
+  const RECT d = server.Geometry(dialog);
+  EXPECT_TRUE(d.right <= at.left || d.left >= at.right || d.bottom <= at.top || d.top >= at.bottom);
+
+  // Hovering shows the tip (once the program has told its state).
+  ASSERT_TRUE(Within(20, [&] {
+    for (const auto& t : zx::ui::machine::TrayIcons())
+      if (t.pid == static_cast<std::uint32_t>(tavelix.pid) && t.tip.find("status : ") != std::string::npos) return true;
+    return false;
+  }));
+  ASSERT_TRUE(x.MoveTo(cx, cy));
+  ASSERT_TRUE(x.MoveTo(cx, cy + 1));
+  std::optional<WindowRecord> tip;
+  ASSERT_TRUE(Within(10, [&] { return (tip = WindowOf(tavelix.pid, "zx_traytip")).has_value(); }));
+  EXPECT_NE(tip->title.find("status : "), std::string::npos) << tip->title;
+  EXPECT_NE(server.FindByName(tip->title), 0u);
+
+  // A second instance's refusal is a small window of its own.
+  {
+    Program second(TAVELIX_EXE, false);
+    unsigned long box = 0;
+    ASSERT_TRUE(Within(20, [&] {
+      const auto r = WindowOf(second.pid, "#32770");
+      return r && (box = server.FindByName(r->title)) != 0;
+    }));
+    const RECT b = server.Geometry(box);
+    EXPECT_LT(b.right - b.left, 600);
+    EXPECT_EQ(server.TransientFor(box), 0u);
+  }
+
+  // The right button opens the icon's menu wholly inside the screen; Exit, clicked where it is drawn,
+  // ends TAVELIX and takes the icon away.
+  ASSERT_TRUE(x.Click(0, cx, cy, 3));
+  std::optional<WindowRecord> menu;
+  ASSERT_TRUE(Within(10, [&] { return (menu = WindowOf(tavelix.pid, "#32768")).has_value(); }));
+  EXPECT_GE(menu->rect.left, 0);
+  EXPECT_GE(menu->rect.top, 0);
+  EXPECT_LE(menu->rect.right, 1024);
+  EXPECT_LE(menu->rect.bottom, 768);
+  ASSERT_FALSE(menu->choices.empty());
+  EXPECT_EQ(menu->choices.back().text, "Exit");
+  zx::gdi::Surface shot;
+  if (x.Screenshot(0, &shot)) zx::gdi::WritePng(shot, std::filesystem::current_path() / "tavelix_desktop_menu.png");
+  ASSERT_TRUE(x.Click(0, menu->rect.left + 30, menu->rect.bottom - 10));
+  EXPECT_TRUE(tavelix.Ends(15)) << "Exit did not end TAVELIX";
+  EXPECT_TRUE(Within(5, [&] { return !server.Viewable(icon); })) << "the icon stayed";
+}
+
+TEST(TavelixDesktop, OnAnXServerWithoutATrayManagerTheSmallWindowShowsTheIcon) {
+  if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter";
+  std::string missing;
+  if (!zx::present::testing::XvfbAvailable(&missing)) GTEST_SKIP() << missing << " not installed";
+  Machine machine;
+  zx::present::testing::XvfbSession x(1280, 800);
+  ASSERT_TRUE(x.Running()) << x.Error();
+  zx::present::testing::XInspector server;
+  Program tavelix(TAVELIX_EXE, false);
+  unsigned long small = 0;
+  ASSERT_TRUE(Within(20, [&] { return (small = server.FindByName("zx notification area")) != 0; }));
+  const RECT at = server.Geometry(small);
+  EXPECT_EQ(at.right, 1280);
+  EXPECT_EQ(at.bottom, 800);
+  // A click there reaches TAVELIX as the shell's would: the right button opens its icon menu.
+  ASSERT_TRUE(Within(20, [&] {
+    for (const auto& t : zx::ui::machine::TrayIcons())
+      if (t.pid == static_cast<std::uint32_t>(tavelix.pid) && t.tip.find("street-free") != std::string::npos) return true;
+    return false;
+  }));
+  ASSERT_TRUE(x.Click(0, at.left + 2 + 11, at.top + 2 + 11, 3));
+  EXPECT_TRUE(Within(10, [&] { return WindowOf(tavelix.pid, "#32768").has_value(); })) << "the click did not reach TAVELIX";
+}
+
+}  // namespace
+}  // namespace frame_testing
