@@ -177,7 +177,9 @@ TEST(TavelixDesktop, OnAnXServerWithATrayManager) {
   ASSERT_TRUE(x.MoveTo(cx, cy));
   ASSERT_TRUE(x.MoveTo(cx, cy + 1));
   std::optional<WindowRecord> tip;
-  ASSERT_TRUE(Within(10, [&] { return (tip = WindowOf(tavelix.pid, "zx_traytip")).has_value(); }));
+  ASSERT_TRUE(Within(10, [&] {
+    return (tip = WindowOf(tavelix.pid, "zx_traytip")).has_value() && tip->title.find("status : ") != std::string::npos;
+  })) << (tip ? tip->title : "no tip");
   EXPECT_NE(tip->title.find("status : "), std::string::npos) << tip->title;
   EXPECT_NE(server.FindByName(tip->title), 0u);
 

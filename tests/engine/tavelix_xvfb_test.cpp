@@ -93,8 +93,8 @@ TEST(TavelixXvfb, TheTaskbarShowsTheIconAndZxsimShowPrintsTheTip) {
   EXPECT_NE(shown.find("Marvono Wireless LAN Card\\nstatus : Normal (street-free)"), std::string::npos);
 
   // The icon's menu opened with the right button over the icon's tile; its last item, Exit, clicked
-  // where it is drawn (the popup's last row above the taskbar, in the column left of the pointer, where
-  // the popup opens beside the screen's right edge) ends the program.
+  // where it is drawn (the popup's last row, where the machine's window records put the popup) ends the
+  // program.
   int sum_x = 0, sum_y = 0, count = 0;
   for (int py = shot.Height() - 30; py < shot.Height(); ++py)
     for (int px = shot.Width() - 80; px < shot.Width(); ++px) {
@@ -105,16 +105,17 @@ TEST(TavelixXvfb, TheTaskbarShowsTheIconAndZxsimShowPrintsTheTip) {
   ASSERT_GT(count, 0);
   const int icon_x = sum_x / count, icon_y = sum_y / count;
   ASSERT_TRUE(x.Click(0, icon_x, icon_y, 3));
-  const zx::gdi::Pixel menu_colour = zx::gdi::PixelFromColor(GetSysColor(COLOR_MENU));
-  const int column = icon_x - 20, taskbar_top = shot.Height() - 30;
-  int exit_y = -1;
-  for (int i = 0; i < 100 && exit_y < 0; ++i) {
+  RECT menu{};
+  for (int i = 0; i < 100 && menu.bottom == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!x.Screenshot(0, &shot)) continue;
-    for (int py = taskbar_top - 1; py > taskbar_top - 60 && exit_y < 0; --py)
-      if (shot.At(column, py) == menu_colour && shot.At(column, py - 12) == menu_colour) exit_y = py - 10;
+    for (const auto& r : zx::ui::machine::Windows())
+      if (r.pid == static_cast<std::uint32_t>(program) && r.class_name == "#32768" && r.visible && !r.choices.empty())
+        menu = r.rect;
   }
-  ASSERT_GE(exit_y, 0) << "no menu above the taskbar";
+  ASSERT_GT(menu.bottom, 0) << "no menu";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // on the server
+  ASSERT_TRUE(x.Screenshot(0, &shot));
+  const int column = menu.left + 30, exit_y = menu.bottom - 10;
   ASSERT_TRUE(zx::gdi::WritePng(shot, std::filesystem::current_path() / "tavelix_xvfb_menu.png", &error)) << error;
   ASSERT_TRUE(x.Click(0, column, exit_y));
   int status = -1;

@@ -37,6 +37,19 @@ const zx::rc::DialogTemplate kDialog = {{102, nullptr}, 1033, false, WS_POPUP | 
 
 int g_clicks = 0;
 int g_cancels = 0;
+RECT g_menu{};
+
+// While the menu's loop runs: where its window is on the server, then the menu ends.
+void CALLBACK ReadMenuAndEnd(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  zx::present::testing::XInspector server;
+  if (HWND menu = FindWindowA("#32768", nullptr)) {
+    const unsigned long native =
+        zx::ui::screen::CurrentPresenter()->NativeWindow(reinterpret_cast<std::uintptr_t>(menu));
+    g_menu = server.Geometry(native);
+  }
+  EndMenu();
+}
 
 INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
   if (msg == WM_INITDIALOG) {
@@ -146,6 +159,23 @@ TEST(XvfbSmoke, ADialogIsAWindowOfItsOwnClickedWithRealXInputAndPhotographedFrom
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
   RunUntil(dlg, [&] { return std::chrono::steady_clock::now() > until; });
   EXPECT_EQ(p.BytesSent(), sent);
+
+  // A panel's work area: a menu opened at the bottom stays above the panel, on the server too.
+  server.SetWorkArea(RECT{0, 0, kWidth, kHeight - 40});
+  ASSERT_TRUE(RunUntil(dlg, [&] {
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    return work.bottom == kHeight - 40;
+  }));
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 1, "First");
+  AppendMenuA(menu, MF_STRING, 2, "Second");
+  AppendMenuA(menu, MF_STRING, 3, "Exit");
+  SetTimer(nullptr, 0, 300, ReadMenuAndEnd);
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON, kWidth - 20, kHeight - 10, 0, dlg, nullptr);
+  DestroyMenu(menu);
+  EXPECT_GT(g_menu.bottom, g_menu.top) << "the menu's window was not on the server";
+  EXPECT_LE(g_menu.bottom, kHeight - 40);
+  EXPECT_LE(g_menu.right, kWidth);
 
   // The window manager's close comes as SC_CLOSE, which a dialog turns into Cancel.
   server.Close(xwindow);
