@@ -181,7 +181,7 @@ TEST(TavelixDesktop, OnAnXServerWithATrayManager) {
     return (tip = WindowOf(tavelix.pid, "zx_traytip")).has_value() && tip->title.find("status : ") != std::string::npos;
   })) << (tip ? tip->title : "no tip");
   EXPECT_NE(tip->title.find("status : "), std::string::npos) << tip->title;
-  EXPECT_NE(server.FindByName(tip->title), 0u);
+  EXPECT_TRUE(Within(5, [&] { return server.FindByName(tip->title) != 0; })) << "the tip is not on the server";
 
   // A second instance's refusal is a small window of its own.
   {
