@@ -55,6 +55,15 @@ inline std::string StreetScenario(const std::string& card_keys = "") {
   return text + "\n[adapter.card.registry]\nSSID = street-free\n";
 }
 
+// The tray icon's navy tile, and the yellow of a lit signal bar, as a screenshot shows them.
+inline bool IsIconTile(zx::gdi::Pixel p) {
+  const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+  return r < 0x40 && g > 0x28 && g < 0x50 && b > 0x48 && b < 0x78;
+}
+inline bool IsLitBar(zx::gdi::Pixel p) {
+  return ((p >> 16) & 0xFF) > 0xD0 && ((p >> 8) & 0xFF) > 0xB0 && (p & 0xFF) < 0x60;
+}
+
 class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -158,8 +159,23 @@ TEST(TavelixDesktop, OnAnXServerWithATrayManager) {
   ASSERT_TRUE(Within(10, [&] { return (icon = server.FindByClass("zx-tray")) != 0 && server.Viewable(icon); }))
       << "the icon did not dock in the tray manager";
   EXPECT_EQ(server.Parent(icon) == server.Root(), false) << "docked icons live inside the manager";
-  const RECT at = server.Geometry(icon);
-  const int cx = (at.left + at.right) / 2, cy = (at.top + at.bottom) / 2;
+  // The manager lays its icons out as they come: the icon is where the server says once it is drawn there.
+  RECT at{};
+  int cx = 0, cy = 0;
+  auto drawn_where_placed = [&] {
+    at = server.Geometry(icon);
+    cx = (at.left + at.right) / 2, cy = (at.top + at.bottom) / 2;
+    zx::gdi::Surface shot;
+    if (!x.Screenshot(0, &shot)) return false;
+    int tile = 0;
+    for (int py = std::max(at.top, 0); py < std::min(at.bottom, shot.Height()); ++py)
+      for (int px = std::max(at.left, 0); px < std::min(at.right, shot.Width()); ++px) tile += IsIconTile(shot.At(px, py));
+    return tile > 20;
+  };
+  ASSERT_TRUE(Within(10, drawn_where_placed)) << "the docked icon is not drawn (" << at.right - at.left << "x"
+                                              << at.bottom - at.top << ")";
+  EXPECT_GE(at.right - at.left, 16);
+  EXPECT_GE(at.bottom - at.top, 16);
 
   // regionpick beside it: its own window, which covers neither the icon nor anything of TAVELIX's.
   Program regionpick(REGIONPICK_EXE, false);
@@ -174,6 +190,7 @@ TEST(TavelixDesktop, OnAnXServerWithATrayManager) {
       if (t.pid == static_cast<std::uint32_t>(tavelix.pid) && t.tip.find("status : ") != std::string::npos) return true;
     return false;
   }));
+  ASSERT_TRUE(Within(10, drawn_where_placed));
   ASSERT_TRUE(x.MoveTo(cx, cy));
   ASSERT_TRUE(x.MoveTo(cx, cy + 1));
   std::optional<WindowRecord> tip;
@@ -198,9 +215,12 @@ TEST(TavelixDesktop, OnAnXServerWithATrayManager) {
 
   // The right button opens the icon's menu wholly inside the screen; Exit, clicked where it is drawn,
   // ends TAVELIX and takes the icon away.
+  ASSERT_TRUE(Within(10, drawn_where_placed));
   ASSERT_TRUE(x.Click(0, cx, cy, 3));
   std::optional<WindowRecord> menu;
-  ASSERT_TRUE(Within(10, [&] { return (menu = WindowOf(tavelix.pid, "#32768")).has_value(); }));
+  ASSERT_TRUE(Within(10, [&] {
+    return (menu = WindowOf(tavelix.pid, "#32768")).has_value() && !menu->choices.empty();
+  }));
   EXPECT_GE(menu->rect.left, 0);
   EXPECT_GE(menu->rect.top, 0);
   EXPECT_LE(menu->rect.right, 1024);
@@ -209,7 +229,14 @@ TEST(TavelixDesktop, OnAnXServerWithATrayManager) {
   EXPECT_EQ(menu->choices.back().text, "Exit");
   zx::gdi::Surface shot;
   if (x.Screenshot(0, &shot)) zx::gdi::WritePng(shot, std::filesystem::current_path() / "tavelix_desktop_menu.png");
-  ASSERT_TRUE(x.Click(0, menu->rect.left + 30, menu->rect.bottom - 10));
+  // The click goes where the server has the menu's window.
+  const int exit_x = menu->rect.left + 30, exit_y = menu->rect.bottom - 10;
+  ASSERT_TRUE(Within(10, [&] {
+    const RECT r = server.Geometry(server.TopAt(exit_x, exit_y));
+    return r.left == menu->rect.left && r.top == menu->rect.top && r.right == menu->rect.right &&
+           r.bottom == menu->rect.bottom;
+  })) << "the menu's window is not on the server";
+  ASSERT_TRUE(x.Click(0, exit_x, exit_y));
   EXPECT_TRUE(tavelix.Ends(15)) << "Exit did not end TAVELIX";
   EXPECT_TRUE(Within(5, [&] { return !server.Viewable(icon); })) << "the icon stayed";
 }
@@ -234,6 +261,7 @@ TEST(TavelixDesktop, OnAnXServerWithoutATrayManagerTheSmallWindowShowsTheIcon) {
       if (t.pid == static_cast<std::uint32_t>(tavelix.pid) && t.tip.find("street-free") != std::string::npos) return true;
     return false;
   }));
+  ASSERT_EQ(server.TopAt(at.left + 2 + 11, at.top + 2 + 11), small);
   ASSERT_TRUE(x.Click(0, at.left + 2 + 11, at.top + 2 + 11, 3));
   EXPECT_TRUE(Within(10, [&] { return WindowOf(tavelix.pid, "#32768").has_value(); })) << "the click did not reach TAVELIX";
 }

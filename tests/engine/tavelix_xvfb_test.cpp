@@ -1,6 +1,6 @@
 // TAVELIX.exe started as a real process on a simulated machine, shown through the X11 presenter on a
-// private X server: the server's own screenshot shows the icon in the taskbar's notification area, and
-// zxsim show prints the tip the program set.
+// private X server without a tray manager: the server's own screenshot shows the icon in the small icon
+// window, zxsim show prints the tip the program set, and the icon menu's Exit ends the program.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -69,22 +69,23 @@ TEST(TavelixXvfb, TheTaskbarShowsTheIconAndZxsimShowPrintsTheTip) {
   }
   ASSERT_TRUE(icon.has_value()) << "TAVELIX did not show the connected state";
   EXPECT_EQ(icon->icon_id, IDI_SIGNAL_MEDIUM);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the presenter shows the last repaint
-
+  // The notification area at the bottom right holds the icon once the server shows it: its navy tile
+  // and the yellow of the three lit bars of the 42-61 % band.
   zx::gdi::Surface shot;
-  ASSERT_TRUE(x.Screenshot(0, &shot));
+  int tile = 0, lit = 0;
+  auto count_icon = [&] {
+    tile = lit = 0;
+    for (int py = shot.Height() - 30; py < shot.Height(); ++py)
+      for (int px = shot.Width() - 80; px < shot.Width(); ++px) {
+        tile += IsIconTile(shot.At(px, py));
+        lit += IsLitBar(shot.At(px, py));
+      }
+    return tile > 10 && lit > 2;
+  };
+  for (int i = 0; i < 100 && !(x.Screenshot(0, &shot) && count_icon()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::string error;
   ASSERT_TRUE(zx::gdi::WritePng(shot, std::filesystem::current_path() / "tavelix_xvfb.png", &error)) << error;
-  // The notification area at the right of the taskbar holds the icon: its navy tile and the yellow of
-  // the three lit bars of the 42-61 % band.
-  int tile = 0, lit = 0;
-  for (int py = shot.Height() - 30; py < shot.Height(); ++py)
-    for (int px = shot.Width() - 80; px < shot.Width(); ++px) {
-      const zx::gdi::Pixel p = shot.At(px, py);
-      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-      tile += r < 0x40 && g > 0x28 && g < 0x50 && b > 0x48 && b < 0x78;
-      lit += r > 0xD0 && g > 0xB0 && b < 0x60;
-    }
   EXPECT_GT(tile, 10) << "no icon tile in the notification area";
   EXPECT_GT(lit, 2) << "no lit bar of the medium band";
 
@@ -97,11 +98,8 @@ TEST(TavelixXvfb, TheTaskbarShowsTheIconAndZxsimShowPrintsTheTip) {
   // program.
   int sum_x = 0, sum_y = 0, count = 0;
   for (int py = shot.Height() - 30; py < shot.Height(); ++py)
-    for (int px = shot.Width() - 80; px < shot.Width(); ++px) {
-      const zx::gdi::Pixel p = shot.At(px, py);
-      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-      if (r < 0x40 && g > 0x28 && g < 0x50 && b > 0x48 && b < 0x78) sum_x += px, sum_y += py, ++count;
-    }
+    for (int px = shot.Width() - 80; px < shot.Width(); ++px)
+      if (IsIconTile(shot.At(px, py))) sum_x += px, sum_y += py, ++count;
   ASSERT_GT(count, 0);
   const int icon_x = sum_x / count, icon_y = sum_y / count;
   ASSERT_TRUE(x.Click(0, icon_x, icon_y, 3));
@@ -113,9 +111,16 @@ TEST(TavelixXvfb, TheTaskbarShowsTheIconAndZxsimShowPrintsTheTip) {
         menu = r.rect;
   }
   ASSERT_GT(menu.bottom, 0) << "no menu";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // on the server
-  ASSERT_TRUE(x.Screenshot(0, &shot));
+  // A click goes where the server has the menu's window.
   const int column = menu.left + 30, exit_y = menu.bottom - 10;
+  zx::present::testing::XInspector server;
+  auto menu_on_top = [&] {
+    const RECT r = server.Geometry(server.TopAt(column, exit_y));
+    return r.left == menu.left && r.top == menu.top && r.right == menu.right && r.bottom == menu.bottom;
+  };
+  for (int i = 0; i < 100 && !menu_on_top(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(menu_on_top()) << "the menu's window is not on the server";
+  ASSERT_TRUE(x.Screenshot(0, &shot));
   ASSERT_TRUE(zx::gdi::WritePng(shot, std::filesystem::current_path() / "tavelix_xvfb_menu.png", &error)) << error;
   ASSERT_TRUE(x.Click(0, column, exit_y));
   int status = -1;

@@ -94,6 +94,20 @@ unsigned long XInspector::TransientFor(unsigned long window) {
   return owner;
 }
 
+unsigned long XInspector::TopAt(int x, int y) {
+  if (!display_) return 0;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return 0;
+  unsigned long found = 0;
+  for (unsigned i = count; i-- > 0 && !found;) {  // the last child is the topmost
+    const RECT r = Geometry(children[i]);
+    if (Viewable(children[i]) && x >= r.left && x < r.right && y >= r.top && y < r.bottom) found = children[i];
+  }
+  if (children) XFree(children);
+  return found;
+}
+
 unsigned long XInspector::FindByName(const std::string& name) {
   if (!display_) return 0;
   // The windows of a window manager's frames hold the program's windows one level down.

@@ -226,16 +226,23 @@ TEST(X11Present, IconsInTheSmallWindowThenInTheTrayManager) {
     return w && w != small && server.Parent(w) != server.Parent(small) && server.Viewable(w);
   })) << "the icon did not dock";
   EXPECT_TRUE(rig.Until([&] { return !server.Viewable(small); }));
-  rig.p->Pump(300);
-  const RECT docked = server.Geometry(p.NativeIcon(5));
+  // The manager lays its icons out as they come: the icon is where the server says once it is drawn
+  // there, wholly (its 16 x 16 picture at the middle of its place).
+  RECT docked{};
+  int mx = 0, my = 0;
+  ASSERT_TRUE(rig.Until([&] {
+    docked = server.Geometry(p.NativeIcon(5));
+    mx = (docked.left + docked.right) / 2, my = (docked.top + docked.bottom) / 2;
+    Surface s;
+    return rig.x.Screenshot(0, &s) && s.At(mx - 7, my - 7) == 0xFF0000u && s.At(mx + 7, my + 7) == 0xFF0000u;
+  })) << "the docked icon is not drawn (" << docked.right - docked.left << "x" << docked.bottom - docked.top << ")";
+  EXPECT_GE(docked.right - docked.left, 16);
+  EXPECT_GE(docked.bottom - docked.top, 16);
   rig.events.clear();
-  ASSERT_TRUE(rig.x.Click(0, (docked.left + docked.right) / 2, (docked.top + docked.bottom) / 2, 3));
+  ASSERT_TRUE(rig.x.Click(0, mx, my, 3));
   EXPECT_TRUE(rig.Until([&] {
     return rig.Saw(InputEvent::Kind::kButtonUp, [](const InputEvent& e) { return e.icon == 5 && e.button == 3; });
   }));
-  Surface s;
-  ASSERT_TRUE(rig.x.Screenshot(0, &s));
-  EXPECT_EQ(s.At((docked.left + docked.right) / 2, (docked.top + docked.bottom) / 2), 0xFF0000u);
   // The manager goes: the small window comes back.
   rig.x.StopTrayManager();
   EXPECT_TRUE(rig.Until([&] { return server.Viewable(small); }));

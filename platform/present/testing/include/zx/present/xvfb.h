@@ -80,6 +80,8 @@ class XInspector {
   std::string Name(unsigned long window);
   unsigned long TransientFor(unsigned long window);
   bool OverrideRedirect(unsigned long window);
+  // The topmost viewable top-level window holding the screen point (x, y): where a click there goes.
+  unsigned long TopAt(int x, int y);
   // The first viewable top-level window whose _NET_WM_NAME or WM_NAME is `name`, or 0.
   unsigned long FindByName(const std::string& name);
   // The first viewable window (at any depth) whose WM_CLASS name is `res_name`, or 0.
