@@ -169,15 +169,30 @@ void CMainFrame::LaunchConfigUI() {
       ShowNotReady(this);
       return;
     }
-    // When the monitor window exists it reloads its profile list here (CMonitorDlg::RefreshProfileFrame).
+    if (m_pMonitorDlg != NULL && m_pMonitorDlg->GetSafeHwnd() != NULL) m_pMonitorDlg->RefreshProfileFrame();
   }
-  // The monitor window (template 237) is created here, modeless and owned by the main frame, unless it
-  // exists.
+  // The main frame's parent is none, so the class library makes the application's main window (this
+  // frame) the monitor window's owner.
+  if (m_pMonitorDlg == NULL) {
+    m_pMonitorDlg = &GlobalMonitorDlg;
+    if (m_pMonitorDlg->GetSafeHwnd() != NULL) m_pMonitorDlg->DestroyWindow();
+    m_pMonitorDlg->Create(IDD_MONITOR, m_pParentWnd);
+  } else if (!::IsWindow(m_pMonitorDlg->GetSafeHwnd())) {
+    m_pMonitorDlg->Create(IDD_MONITOR, m_pParentWnd);
+  }
   if (WzcMode == WZC_MODE_MANAGED) {
     AfxMessageBox("You are in Zero Configuration mode!", MB_OK | MB_ICONEXCLAMATION);
     return;
   }
-  // Otherwise the monitor window is centred, shown, updated and brought to the foreground here.
+  m_pMonitorDlg->CenterWindow();
+  m_pMonitorDlg->ShowWindow(SW_SHOWNORMAL);
+  m_pMonitorDlg->UpdateWindow();
+  m_pMonitorDlg->SetForegroundWindow();
+}
+
+void CMainFrame::DestroyMonitorWindow() {
+  if (m_pMonitorDlg != NULL && m_pMonitorDlg->GetSafeHwnd() != NULL) m_pMonitorDlg->DestroyWindow();
+  m_pMonitorDlg = NULL;
 }
 
 void CMainFrame::OnLaunchConfigUtilities() {
@@ -186,8 +201,9 @@ void CMainFrame::OnLaunchConfigUtilities() {
 
 void CMainFrame::OnExit() {
   if (m_bBusy) return;
-  // The monitor window is destroyed here (m_pMonitorDlg = none); an open tabbed window would end its
-  // profile edit (CZePropSheet::EndProfileEdit) and be destroyed and deleted.
+  DestroyMonitorWindow();
+  // An open tabbed window would end its profile edit (CZePropSheet::EndProfileEdit) and be destroyed and
+  // deleted here.
   DeleteTrayIcon();
   KillTimer(m_nPollTimer);
   EndDialog(1);
@@ -203,7 +219,7 @@ void CMainFrame::OnDestroy() {
 
 void CMainFrame::OnUseZeroConfig() {
   if (!UseZeroConfig()) return;  // the service did not take the adapter: this program keeps it
-  // The monitor window is hidden here (its window stays).
+  if (m_pMonitorDlg != NULL && m_pMonitorDlg->GetSafeHwnd() != NULL) m_pMonitorDlg->ShowWindow(SW_HIDE);
 }
 
 void CMainFrame::OnUseOwnUtility() { UseOwnUtility(); }

@@ -7,8 +7,8 @@
 #include "afxwin.h"
 
 #include "MainFrameEngine.h"
+#include "MonitorDlg.h"
 
-class CMonitorDlg;   // the skinned monitor window
 class CZePropSheet;  // the tabbed configuration window
 
 #define POLL_TIMER_ID 1            // timer 1: the status poll
@@ -64,6 +64,8 @@ class CMainFrame : public CDialog, public CMainFrameEngine {
   DECLARE_MESSAGE_MAP()
 
  private:
+  // Destroys the monitor window when it exists (its object stays); m_pMonitorDlg = none.
+  void DestroyMonitorWindow();
   // Poll step 4: looks for the adapter again; TRUE when it is open (and started) again.
   BOOL RecoverAdapter();
   // Poll step 6: the rescan every 30th disconnected tick.

@@ -168,8 +168,8 @@ UINT CMainFrame::SignalIcon(int percent) {
 }
 
 BOOL CMainFrame::RecoverAdapter() {
-  // The monitor window is destroyed here (m_pMonitorDlg = none); an open tabbed window would end its
-  // profile edit and be destroyed.
+  DestroyMonitorWindow();
+  // An open tabbed window would end its profile edit and be destroyed here.
   ReleaseSupplicantContexts();
   m_bAdapterFound = FindAdapters(this);
   if (m_bAdapterFound && IsNtFamily()) m_bAdapterOpen = OpenAdapter(this, TRUE);
@@ -231,7 +231,7 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
 
   if (m_bReapply == 1) ReapplyKeptSettings();
   WzcMode = GetWzcMode();
-  // The monitor window resets its status flag here (CMonitorDlg::ResetStatusFlag); an open tabbed
-  // window updates its profile page (CZePropSheet::UpdateProfilePage).
+  if (m_pMonitorDlg != NULL && m_pMonitorDlg->GetSafeHwnd() != NULL) m_pMonitorDlg->ResetStatusFlag();
+  // An open tabbed window updates its profile page here (CZePropSheet::UpdateProfilePage).
   CDialog::OnTimer(nIDEvent);
 }

@@ -1,5 +1,48 @@
 // Resource ids of TAVELIX's skinned monitor window and its dialogs (res/monitor.rc).
 #pragma once
 
+// ----- dialogs -----
+
+#define IDD_MONITOR 237
+#define IDD_SKIN_ABOUT 238
+#define IDD_SKIN_SITE_SURVEY 239
+
+// The monitor window's pictures: Leave, Min and the four frame tabs.
+#define IDC_MONITOR_PROFILE 1061
+#define IDC_MONITOR_LEAVE 1219
+#define IDC_MONITOR_MIN 1220
+#define IDC_MONITOR_SITE_SURVEY 1223
+#define IDC_MONITOR_LINK_INFO 1225
+#define IDC_MONITOR_ABOUT 1226
+
+// The site survey frame: the list, its labels, the focused row's details and the two buttons.
+#define IDC_SURVEY_CONNECT 1062
+#define IDC_SURVEY_RESCAN 1239
+#define IDC_SURVEY_LIST 1241
+#define IDC_SURVEY_TYPE_LABEL 1242
+#define IDC_SURVEY_CHANNEL_LABEL 1243
+#define IDC_SURVEY_ENCRYPTION_LABEL 1244
+#define IDC_SURVEY_BSSID_LABEL 1245
+#define IDC_SURVEY_TYPE 1246
+#define IDC_SURVEY_CHANNEL 1247
+#define IDC_SURVEY_ENCRYPTION 1248
+#define IDC_SURVEY_BSSID 1249
+
+// The about frame: six labels and their values.
+#define IDC_ABOUT_UTILITY_VERSION_LABEL 1229
+#define IDC_ABOUT_UTILITY_DATE_LABEL 1230
+#define IDC_ABOUT_DRIVER_VERSION_LABEL 1231
+#define IDC_ABOUT_DRIVER_DATE_LABEL 1232
+#define IDC_ABOUT_FIRMWARE_LABEL 1233
+#define IDC_ABOUT_MAC_LABEL 1234
+#define IDC_ABOUT_UTILITY_VERSION 1241
+#define IDC_ABOUT_UTILITY_DATE 1242
+#define IDC_ABOUT_DRIVER_VERSION 1243
+#define IDC_ABOUT_DRIVER_DATE 1244
+#define IDC_ABOUT_FIRMWARE 1245
+#define IDC_ABOUT_MAC 1246
+
+// ----- icons -----
+
 // The balloon tip's information sign (skin/BalloonTip.h loads it by this number).
 #define IDI_BALLOON_INFO 303

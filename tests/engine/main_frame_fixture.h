@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "ConfigApp.h"
 #include "DriverAccess.h"
 #include "MainFrame.h"
+#include "SkinAboutDlg.h"
+#include "SkinSiteSurveyDlg.h"
 #include "resource.h"
 #include "sim/adapter/store.h"
 #include "sim/adapter/world.h"
@@ -89,6 +92,16 @@ class MainFrameTest : public ::testing::Test {
     UserIsAdmin = FALSE;
     Supports11a = FALSE;
     RadioState = 1;
+    // The program's window objects, as a new process constructs them.
+    Renew(GlobalMonitorDlg);
+    Renew(GlobalSiteSurveyDlg);
+    Renew(GlobalAboutDlg);
+  }
+
+  template <class T>
+  static void Renew(T& object) {
+    object.~T();
+    new (&object) T();
   }
 
   // Runs TAVELIX's entry until its first wait (the main frame's loop, or a message box of its start).

@@ -128,6 +128,10 @@ bool RunModalLoop(const std::function<bool()>& done, int filter_code, HWND dialo
 
 HWND CreateDialogFromTemplate(HINSTANCE instance, const rc::DialogTemplate& t, HWND parent, DLGPROC proc,
                               LPARAM param) {
+  // Only this dialog is the modal one: dialogs its creation makes (in WM_CREATE or WM_INITDIALOG) are
+  // modeless unless they run their own modal loop.
+  const bool modal = t_creating_modal;
+  t_creating_modal = false;
   DWORD style = t.style;
   DWORD ex_style = t.ex_style;
   if (style & DS_MODALFRAME) ex_style |= WS_EX_DLGMODALFRAME;
@@ -163,7 +167,7 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const rc::DialogTemplate& t, H
   if (w->extra.size() < DLGWINDOWEXTRA) w->extra.resize(DLGWINDOWEXTRA, 0);
   w->dialog = std::make_unique<DialogState>();
   w->dialog->base = base;
-  w->dialog->modal = t_creating_modal;
+  w->dialog->modal = modal;
   SetWindowLongPtrA(dlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
   HFONT font = nullptr;
   if (style & DS_SETFONT) {

@@ -33,6 +33,12 @@ const zx::rc::DialogTemplate kInner = {{150, nullptr}, 1033, false, WS_POPUP | W
                                        0, 0, 20, 20, 100, 60, "Inner", {0, nullptr}, "", 8, "MS Sans Serif", 0, false, 0,
                                        kNoControls, 1};
 
+// A window the main window makes modeless while it starts, as the engine makes the monitor window.
+const zx::rc::DialogTemplate kPanel = {{151, nullptr}, 1033, false, WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 30, 30, 100,
+                                       60, "Panel", {0, nullptr}, "", 8, "MS Sans Serif", 0, false, 0, nullptr, 0};
+
+INT_PTR CALLBACK PanelProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
 struct Counters {
   int poll = 0;         // window timer 1 of the main window
   int retry = 0;        // a windowless timer
@@ -41,6 +47,7 @@ struct Counters {
   int launches = 0;
   std::vector<int> boxes;  // results of the message boxes
   HWND main = nullptr;
+  HWND panel = nullptr;
   bool main_disabled_in_inner = false;
 } g;
 
@@ -67,6 +74,7 @@ INT_PTR CALLBACK MainProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG: {
       g.main = dlg;
+      g.panel = zx::ui::CreateDialogFromTemplate(nullptr, kPanel, dlg, PanelProc, 0);
       SetTimer(dlg, 1, 2000, nullptr);
       SetTimer(nullptr, 0, 500, Retry);
       NOTIFYICONDATAA nid{};
@@ -162,6 +170,19 @@ TEST_F(ModalTest, TheHiddenMainWindowRunsItsTimersAndTheTrayIcon) {
   EXPECT_EQ(g.retry, 8);
   d.TrayDoubleClick(268);
   EXPECT_EQ(g.launches, 1);
+}
+
+// Made while the modal main window starts, the panel is modeless all the same: ending it hides it.
+TEST_F(ModalTest, ADialogMadeDuringTheModalStartIsModeless) {
+  Driver& d = *driver_;
+  ASSERT_NE(g.panel, nullptr);
+  EXPECT_FALSE(zx::ui::IsModalDialog(g.panel));
+  d.RunOnProgram([] { ShowWindow(g.panel, SW_SHOW); });
+  ASSERT_TRUE(d.Visible(g.panel));
+  d.RunOnProgram([] { EndDialog(g.panel, 1); });
+  EXPECT_FALSE(d.Visible(g.panel));
+  EXPECT_TRUE(IsWindow(g.panel));
+  EXPECT_TRUE(d.Running());
 }
 
 TEST_F(ModalTest, AMessageBoxAnsweredByTheTestWhileTimersKeepRunning) {

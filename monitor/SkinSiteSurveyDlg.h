@@ -1,0 +1,89 @@
+// The site survey frame of the monitor window: the networks in range from a private copy of the
+// engine's scan list, one row per entry (SSID, signal and, in hidden columns, BSSID, channel,
+// encryption, authentication and network type), the focused row's details, and Rescan.
+#pragma once
+
+#include "ColorStatic.h"
+#include "SkinBackground.h"
+#include "SkinButton.h"
+#include "afxcmn.h"
+#include "afxwin.h"
+#include "win32/ndis.h"
+
+// The list's columns.
+enum SiteSurveyColumn {
+  SURVEY_COLUMN_SSID,
+  SURVEY_COLUMN_SIGNAL,
+  SURVEY_COLUMN_BSSID,
+  SURVEY_COLUMN_CHANNEL,
+  SURVEY_COLUMN_ENCRYPTION,
+  SURVEY_COLUMN_AUTHENTICATION,
+  SURVEY_COLUMN_NETWORK_TYPE,
+  SURVEY_COLUMN_COUNT
+};
+
+#define SURVEY_TIMER_ID 1
+#define SURVEY_TIMER_MS 5000
+
+class CSkinSiteSurveyDlg : public CDialog {
+ public:
+  explicit CSkinSiteSurveyDlg(CWnd* pParent = nullptr);
+  ~CSkinSiteSurveyDlg() override;
+
+  // Rebuilds the list from a fresh copy of the engine's scan list and focuses row 0.
+  void FillList();
+  // Sets every row's icon from its own network type and encryption texts; connectedRow (-1 for none)
+  // gets the connected icon of its pair.
+  void UpdateIcons(int connectedRow);
+  void EnableButtons();
+  // The timer's work: the list rebuilt when asked for and the engine has its scan list, then the icons.
+  void WatchConnection();
+
+  CListCtrl m_SurveyList;
+  CColorStatic m_TypeLabel;
+  CColorStatic m_ChannelLabel;
+  CColorStatic m_EncryptionLabel;
+  CColorStatic m_BssidLabel;
+  CColorStatic m_Type;
+  CColorStatic m_Channel;
+  CColorStatic m_Encryption;
+  CColorStatic m_Bssid;
+  CSkinButton m_RescanButton;
+  CSkinButton m_ConnectButton;
+  CImageList m_ImageList;
+
+  // The last copy of the engine's scan list, BSSID_LIST_BUFFER_SIZE bytes while the window exists.
+  HGLOBAL m_hCopyBuffer;
+  BYTE* m_pCopyBuffer;
+  BYTE m_bRefresh;      // the list must be rebuilt
+
+  // The connection watch: the network chosen and how it is kept.
+  NDIS_802_11_SSID m_DesiredSsid;
+  NDIS_802_11_MAC_ADDRESS m_DesiredBssid;
+  BYTE m_bKeepSsid;
+  BYTE m_bKeepBssid;
+  BYTE m_bTypedSsid;
+  int m_nTickCount;
+  const NDIS_WLAN_BSSID_EX* m_pCurrentEntry;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+
+  afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg void OnDestroy();
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnRescan();
+  afx_msg void OnItemChanged(NMHDR* pNMHDR, LRESULT* pResult);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void LayOutControls();
+  void FreeCopyBuffer();
+
+  CSkinBackground m_Background;
+};
+
+// The one site survey frame of the whole run.
+extern CSkinSiteSurveyDlg GlobalSiteSurveyDlg;
