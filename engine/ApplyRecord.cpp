@@ -144,21 +144,27 @@ CBssidListWalker::CBssidListWalker(const BYTE* buffer, size_t size)
 }
 
 const NDIS_WLAN_BSSID_EX* CBssidListWalker::Next() {
-  constexpr size_t kFixed = offsetof(NDIS_WLAN_BSSID_EX, IEs);
   if (m_Remaining == 0) return NULL;
   ULONG remaining = m_Remaining;
   m_Remaining = 0;  // an entry that does not hold together ends the list
-  if (m_Offset > m_Size || m_Size - m_Offset < kFixed) return NULL;
+  if (m_Offset > m_Size || m_Size - m_Offset < BSSID_ENTRY_MIN_LENGTH) return NULL;
   const BYTE* entry = m_Buffer + m_Offset;
-  ULONG length = ReadWord(entry + offsetof(NDIS_WLAN_BSSID_EX, Length));
-  ULONG ieLength = ReadWord(entry + offsetof(NDIS_WLAN_BSSID_EX, IELength));
-  ULONG ssidLength = ReadWord(entry + offsetof(NDIS_WLAN_BSSID_EX, Ssid));
-  if (length < kFixed || length % 4 != 0 || length > m_Size - m_Offset) return NULL;
-  if (ieLength > length - kFixed || ssidLength > NDIS_802_11_LENGTH_SSID) return NULL;
   if (reinterpret_cast<UINT_PTR>(entry) % alignof(NDIS_WLAN_BSSID_EX) != 0) return NULL;
+  ULONG length = ReadWord(entry + offsetof(NDIS_WLAN_BSSID_EX, Length));
+  ULONG ssidLength = ReadWord(entry + offsetof(NDIS_WLAN_BSSID_EX, Ssid));
+  if (length < BSSID_ENTRY_MIN_LENGTH || length % 4 != 0 || length > m_Size - m_Offset) return NULL;
+  if (ssidLength > NDIS_802_11_LENGTH_SSID) return NULL;
+  if (length >= BSSID_ENTRY_FIXED_LENGTH) {
+    ULONG ieLength = ReadWord(entry + offsetof(NDIS_WLAN_BSSID_EX, IELength));
+    if (ieLength > length - BSSID_ENTRY_FIXED_LENGTH) return NULL;
+  }
   m_Offset += length;
   m_Remaining = remaining - 1;
   return reinterpret_cast<const NDIS_WLAN_BSSID_EX*>(entry);
+}
+
+ULONG BssidEntryIeLength(const NDIS_WLAN_BSSID_EX* entry) {
+  return entry->Length >= BSSID_ENTRY_FIXED_LENGTH ? entry->IELength : 0;
 }
 
 ULONG CountBssidListEntries(const BYTE* buffer, size_t size) {

@@ -189,10 +189,16 @@ extern BOOL ScanPending;
 BOOL AllocBssidListBuffer();
 void FreeBssidListBuffer();
 
+// An entry's fixed fields end with its IELength at 116 bytes; an entry of the older layout ends after
+// the supported rates, at 104 bytes, and has neither IELength nor IEs.
+#define BSSID_ENTRY_MIN_LENGTH 104
+#define BSSID_ENTRY_FIXED_LENGTH 116
+
 // Walks an NDIS_802_11_BSSID_LIST_EX held in size bytes. The list ends at the count, or at the first
 // entry that does not hold together: one that does not fit the rest of the buffer, whose Length is below
-// the fixed fields (116 bytes) or not a multiple of 4, whose IELength runs past its Length, or whose
-// SsidLength is above 32. Entries returned are whole and 4-byte aligned (when the buffer is).
+// 104 bytes or not a multiple of 4, whose SsidLength is above 32, or whose IELength (read when its
+// Length reaches 116) runs past its Length. Entries returned are whole and 4-byte aligned (when the
+// buffer is); read their IEs through BssidEntryIeLength.
 class CBssidListWalker {
  public:
   CBssidListWalker(const BYTE* buffer, size_t size);
@@ -205,6 +211,9 @@ class CBssidListWalker {
   size_t m_Offset;
   ULONG m_Remaining;
 };
+
+// The bytes of IEs a whole entry holds: its IELength when its Length reaches 116, else 0.
+ULONG BssidEntryIeLength(const NDIS_WLAN_BSSID_EX* entry);
 
 // Number of whole entries of a list (the count the walker reaches).
 ULONG CountBssidListEntries(const BYTE* buffer, size_t size);

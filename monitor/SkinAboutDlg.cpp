@@ -1,5 +1,7 @@
 #include "SkinAboutDlg.h"
 
+#include "AdapterDiscovery.h"
+#include "AdapterInfoText.h"
 #include "BlankDlg.h"
 #include "MultiResCtrl.h"
 #include "resource.h"
@@ -82,4 +84,20 @@ void CSkinAboutDlg::LayOutControls() {
   }
 }
 
-void CSkinAboutDlg::FillValues() {}
+void CSkinAboutDlg::FillValues() {
+  ShowFileVersion(ProgramFilePath(), ABOUT_UTILITY_VERSION, ABOUT_UTILITY_DATE);
+  // A Windows the adapter's driver has no file for keeps the driver rows as they are.
+  const CString driver = DriverFilePath(OsCode);
+  if (!driver.IsEmpty()) ShowFileVersion(driver, ABOUT_DRIVER_VERSION, ABOUT_DRIVER_DATE);
+  m_Values[ABOUT_FIRMWARE].SetWindowText(EepromVersionText());
+  QueryMacAddress(m_MacAddress);
+  m_Values[ABOUT_MAC_ADDRESS].SetWindowText(MacAddressText(m_MacAddress));
+}
+
+void CSkinAboutDlg::ShowFileVersion(LPCSTR path, int versionField, int dateField) {
+  CString version;
+  if (!ReadFileVersionText(path, &version)) return;
+  m_Values[versionField].SetWindowText(version);
+  CString date;
+  if (ReadFileDateText(path, &date)) m_Values[dateField].SetWindowText(date);
+}

@@ -6,7 +6,16 @@
 #include "SkinBackground.h"
 #include "afxwin.h"
 
-#define ABOUT_FIELD_COUNT 6
+// The six rows, top to bottom.
+enum AboutField {
+  ABOUT_UTILITY_VERSION,
+  ABOUT_UTILITY_DATE,
+  ABOUT_DRIVER_VERSION,
+  ABOUT_DRIVER_DATE,
+  ABOUT_FIRMWARE,
+  ABOUT_MAC_ADDRESS,
+  ABOUT_FIELD_COUNT
+};
 
 class CSkinAboutDlg : public CDialog {
  public:
@@ -29,6 +38,8 @@ class CSkinAboutDlg : public CDialog {
  private:
   void LayOutControls();
   void FillValues();
+  // A file's version and date into two rows; a file without version information leaves both.
+  void ShowFileVersion(LPCSTR path, int versionField, int dateField);
 
   HRGN m_hRegion;
   CSkinBackground m_Background;

@@ -5,6 +5,7 @@
 #include "ApplyRecord.h"
 #include "MainFrameEngine.h"
 #include "MultiResCtrl.h"
+#include "SiteSurveyRow.h"
 #include "resource.h"
 
 CSkinSiteSurveyDlg GlobalSiteSurveyDlg;
@@ -30,6 +31,19 @@ const ControlLayout kLayout[] = {
     {IDC_SURVEY_CHANNEL, 294, 82, 90, 18},
     {IDC_SURVEY_ENCRYPTION, 294, 119, 90, 18},
     {IDC_SURVEY_BSSID, 246, 182, 130, 18},
+};
+
+const DWORD kListExtendedStyle = LVS_EX_FULLROWSELECT | LVS_EX_FLATSB | LVS_EX_INFOTIP;  // 0x520
+
+// Column titles, and widths in tenths of the list's width (integer steps; the hidden ones 0).
+struct ColumnLayout {
+  UINT title;
+  int tenths;
+};
+const ColumnLayout kColumns[SURVEY_COLUMN_COUNT] = {
+    {IDS_COLUMN_SSID, 8},       {IDS_COLUMN_SIGNAL, 3},         {IDS_COLUMN_BSSID, 0},
+    {IDS_COLUMN_CHANNEL, 0},    {IDS_COLUMN_ENCRYPTION, 0},     {IDS_COLUMN_AUTHENTICATION, 0},
+    {IDS_COLUMN_NETWORK_TYPE, 0},
 };
 
 }  // namespace
@@ -104,6 +118,8 @@ BOOL CSkinSiteSurveyDlg::OnEraseBkgnd(CDC* pDC) {
 BOOL CSkinSiteSurveyDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   LayOutControls();
+  SetUpColumns();
+  SetUpImageList();
   m_Type.SetTransparent(FALSE);
   m_Channel.SetTransparent(FALSE);
   m_Encryption.SetTransparent(FALSE);
@@ -150,9 +166,55 @@ void CSkinSiteSurveyDlg::WatchConnection() {
   UpdateIcons(-1);
 }
 
-void CSkinSiteSurveyDlg::FillList() {}
+void CSkinSiteSurveyDlg::SetUpColumns() {
+  m_SurveyList.SetExtendedStyle(kListExtendedStyle);
+  CRect list;
+  m_SurveyList.GetWindowRect(&list);
+  const int tenth = list.Width() / 10;
+  for (int column = 0; column < SURVEY_COLUMN_COUNT; ++column) {
+    CString title;
+    title.LoadString(kColumns[column].title);
+    m_SurveyList.InsertColumn(column, title, LVCFMT_LEFT, tenth * kColumns[column].tenths);
+  }
+}
 
-void CSkinSiteSurveyDlg::UpdateIcons(int) {}
+void CSkinSiteSurveyDlg::SetUpImageList() {
+  m_ImageList.DeleteImageList();
+  m_ImageList.Create(16, 16, ILC_COLOR8 | ILC_MASK, 1, 1);
+  for (UINT id : SurveyRowIconIds) m_ImageList.Add(::LoadIconA(::AfxGetResourceHandle(), MAKEINTRESOURCEA(id)));
+  m_SurveyList.SetImageList(&m_ImageList, LVSIL_SMALL);
+}
+
+// The rows follow the copy's entries in order; the list ends at the count or at the first entry that
+// does not hold together, and the rows before it stay.
+void CSkinSiteSurveyDlg::FillList() {
+  if (m_pCopyBuffer == nullptr) return;
+  if (BssidListBuffer != nullptr) {
+    std::memcpy(m_pCopyBuffer, BssidListBuffer, BSSID_LIST_BUFFER_SIZE);
+  } else {
+    std::memset(m_pCopyBuffer, 0, BSSID_LIST_BUFFER_SIZE);
+  }
+  m_SurveyList.DeleteAllItems();
+  CBssidListWalker walker(m_pCopyBuffer, BSSID_LIST_BUFFER_SIZE);
+  for (int row = 0; const NDIS_WLAN_BSSID_EX* entry = walker.Next(); ++row) {
+    const SiteSurveyRow texts = DescribeBssidEntry(*entry);
+    const BOOL adHoc = entry->InfrastructureMode == Ndis802_11IBSS;
+    m_SurveyList.InsertItem(row, texts.texts[SURVEY_COLUMN_SSID], SurveyRowIcon(adHoc, entry->Privacy == 0, FALSE));
+    for (int column = SURVEY_COLUMN_SIGNAL; column < SURVEY_COLUMN_COUNT; ++column)
+      m_SurveyList.SetItemText(row, column, texts.texts[column]);
+  }
+  m_SurveyList.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+void CSkinSiteSurveyDlg::UpdateIcons(int connectedRow) {
+  const int rows = m_SurveyList.GetItemCount();
+  for (int row = 0; row < rows; ++row) {
+    const int icon = SurveyRowIconForTexts(m_SurveyList.GetItemText(row, SURVEY_COLUMN_NETWORK_TYPE),
+                                           m_SurveyList.GetItemText(row, SURVEY_COLUMN_ENCRYPTION), row == connectedRow);
+    m_SurveyList.SetItem(row, 0, LVIF_IMAGE, nullptr, icon, 0, 0, 0);
+  }
+  if (rows > 0) m_SurveyList.RedrawItems(0, rows - 1);
+}
 
 void CSkinSiteSurveyDlg::EnableButtons() {
   m_RescanButton.EnableWindow(TRUE);
@@ -164,4 +226,13 @@ void CSkinSiteSurveyDlg::OnRescan() {
   m_bRefresh = 1;
 }
 
-void CSkinSiteSurveyDlg::OnItemChanged(NMHDR*, LRESULT* pResult) { *pResult = 0; }
+// The focused row's network type, channel, encryption and BSSID beside the list.
+void CSkinSiteSurveyDlg::OnItemChanged(NMHDR*, LRESULT* pResult) {
+  const int row = m_SurveyList.GetNextItem(-1, LVNI_FOCUSED);
+  m_Type.SetWindowText(m_SurveyList.GetItemText(row, SURVEY_COLUMN_NETWORK_TYPE));
+  m_Channel.SetWindowText(m_SurveyList.GetItemText(row, SURVEY_COLUMN_CHANNEL));
+  m_Encryption.SetWindowText(m_SurveyList.GetItemText(row, SURVEY_COLUMN_ENCRYPTION));
+  m_Bssid.SetWindowText(m_SurveyList.GetItemText(row, SURVEY_COLUMN_BSSID));
+  EnableButtons();
+  *pResult = 0;
+}

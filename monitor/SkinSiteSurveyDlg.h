@@ -5,22 +5,11 @@
 
 #include "ColorStatic.h"
 #include "SkinBackground.h"
+#include "SiteSurveyRow.h"
 #include "SkinButton.h"
 #include "afxcmn.h"
 #include "afxwin.h"
 #include "win32/ndis.h"
-
-// The list's columns.
-enum SiteSurveyColumn {
-  SURVEY_COLUMN_SSID,
-  SURVEY_COLUMN_SIGNAL,
-  SURVEY_COLUMN_BSSID,
-  SURVEY_COLUMN_CHANNEL,
-  SURVEY_COLUMN_ENCRYPTION,
-  SURVEY_COLUMN_AUTHENTICATION,
-  SURVEY_COLUMN_NETWORK_TYPE,
-  SURVEY_COLUMN_COUNT
-};
 
 #define SURVEY_TIMER_ID 1
 #define SURVEY_TIMER_MS 5000
@@ -80,6 +69,8 @@ class CSkinSiteSurveyDlg : public CDialog {
 
  private:
   void LayOutControls();
+  void SetUpColumns();
+  void SetUpImageList();
   void FreeCopyBuffer();
 
   CSkinBackground m_Background;

@@ -32,3 +32,8 @@
 #define IDS_CERT_ISSUED_BY 256
 #define IDS_CERT_EXPIRED_ON 257
 #define IDS_CERT_FRIENDLY_NAME 258
+
+// The open access point and the open station of the network icons (drawn by
+// tools/iconart/common_icons.py), which the site survey, the profile list and the wizard show.
+#define IDI_AP 289
+#define IDI_STATION 293

@@ -44,5 +44,17 @@
 
 // ----- icons -----
 
+// The site survey list's network icons (289 and 293 are in common_ids.h).
+#define IDI_AP_CONNECTED 286
+#define IDI_AP_CONNECTED_LOCKED 288
+#define IDI_AP_CROSSED 290
+#define IDI_AP_CROSSED_LOCKED 291
+#define IDI_AP_LOCKED 292
+#define IDI_STATION_CROSSED 294
+#define IDI_STATION_LOCKED 295
+#define IDI_STATION_CROSSED_LOCKED 296
+#define IDI_STATION_CONNECTED 297
+#define IDI_STATION_CONNECTED_LOCKED 298
+
 // The balloon tip's information sign (skin/BalloonTip.h loads it by this number).
 #define IDI_BALLOON_INFO 303

@@ -188,7 +188,11 @@ TEST(BssidListWalk, EndsTheListAtTheFirstEntryThatDoesNotHoldTogether) {
       {"count too large", ListBuilder().Entry("a").Entry("b").Count(1000), {"a", "b"}},
       {"count of zero", ListBuilder().Entry("a").Count(0), {}},
       {"zero-length entry", ListBuilder().Entry("a").Raw(0, 0, 1, "z").Entry("c"), {"a"}},
-      {"length below the fixed fields", ListBuilder().Entry("a").Raw(kFixed - 4, 0, 1, "s", -60, kFixed), {"a"}},
+      // Below 116 bytes an entry has no IELength: what lies there is not read.
+      {"112 bytes, no IELength", ListBuilder().Entry("a").Raw(kFixed - 4, 9999, 1, "s", -60, kFixed), {"a", "s"}},
+      {"older 104-byte layout", ListBuilder().Entry("a").Raw(104, 0, 1, "o", -60, 104).Entry("c"), {"a", "o", "c"}},
+      {"length below 104", ListBuilder().Entry("a").Raw(100, 0, 1, "s", -60, 104).Entry("c"), {"a"}},
+      {"104 bytes past the buffer's end", ListBuilder().Entry("a").Raw(104, 0, 1, "t", -60, 100), {"a"}},
       {"length past the buffer", ListBuilder().Entry("a").Raw(kFixed + 400, 0, 1, "p", -60, kFixed + 8), {"a"}},
       {"entry cut by the buffer's end", ListBuilder().Entry("a").Entry("b").Truncate(4 + 128 + 60), {"a"}},
       {"IE length past the entry", ListBuilder().Entry("a").Raw(kFixed + 12, 13, 1, "i"), {"a"}},

@@ -4,13 +4,15 @@
 303: the balloon tip's information sign (a blue "i" in a white speech bubble with its tail at the
 lower left), which the skin layer's balloon shows beside its text.
 
-Still to draw: icons 286 and 288-298 (289 and 293 are shared: common_icons.py).
+286, 288 and 290-298 but 293: the site survey list's network icons (network_art.py); 289 and 293,
+which the wizard shows too, are the common script's.
 
 Usage: monitor_icons.py [OUTPUT_DIR]   (default: res/icons/monitor of this tree)
 """
 import sys
 
 from icon_art import Canvas, write_icons
+from network_art import draw_network
 
 WHITE = (0xFF, 0xFF, 0xFF)
 INFO_BLUE = (0x1F, 0x5F, 0xC8)
@@ -18,6 +20,10 @@ BUBBLE_EDGE = (0x3A, 0x4A, 0x60)
 
 # icon id -> file name: <id>_<name>.ico, drawn by draw(icon_id, size) (a Canvas of that size).
 NAMES = {303: "balloon_info"}
+NETWORK_NAMES = {286: "ap_connected", 288: "ap_connected_locked", 290: "ap_crossed", 291: "ap_crossed_locked",
+                 292: "ap_locked", 294: "station_crossed", 295: "station_locked", 296: "station_crossed_locked",
+                 297: "station_connected", 298: "station_connected_locked"}
+NAMES.update(NETWORK_NAMES)
 
 
 def in_bubble(gx, gy):
@@ -54,6 +60,8 @@ def info_bubble(canvas):
 
 
 def draw(icon_id, size):
+    if icon_id in NETWORK_NAMES:
+        return draw_network(icon_id, size)
     if icon_id != 303:
         raise ValueError("no picture for icon %d" % icon_id)
     c = Canvas(size)

@@ -1,0 +1,85 @@
+#include "AdapterInfoText.h"
+
+#include <cstring>
+#include <vector>
+
+#include "DriverAccess.h"
+#include "afxtime.h"
+#include "win32/files.h"
+#include "win32/memory.h"
+#include "win32/version.h"
+
+namespace {
+
+const int kPathBufferSize = 261;
+
+}  // namespace
+
+BOOL ReadFileVersionText(LPCSTR path, CString* version) {
+  DWORD handle = 0;
+  const DWORD size = ::GetFileVersionInfoSizeA(path, &handle);
+  if (size == 0) return FALSE;
+  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, size);
+  if (memory == nullptr) return FALSE;
+  void* block = ::GlobalLock(memory);
+  BOOL found = FALSE;
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  if (block != nullptr && ::GetFileVersionInfoA(path, handle, size, block) &&
+      ::VerQueryValueA(block, "\\", reinterpret_cast<LPVOID*>(&fixed), &length) && fixed != nullptr &&
+      length >= sizeof(VS_FIXEDFILEINFO)) {
+    version->Format("%d.%d.%d.%d", HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
+                    HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
+    found = TRUE;
+  }
+  if (block != nullptr) ::GlobalUnlock(memory);
+  ::GlobalFree(memory);
+  return found;
+}
+
+BOOL ReadFileDateText(LPCSTR path, CString* date) {
+  CFileStatus status;
+  if (!CFile::GetStatus(path, status)) return FALSE;
+  *date = status.m_mtime.Format("%m-%d-%Y");
+  return TRUE;
+}
+
+CString ProgramFilePath() {
+  char path[256] = "";
+  ::GetModuleFileNameA(nullptr, path, sizeof(path));
+  return path;
+}
+
+CString DriverFilePath(int osCode) {
+  LPCSTR name = nullptr;
+  if (osCode >= 7) {
+    name = "\\drivers\\zx3100.sys";
+  } else if (osCode >= 3) {
+    name = "\\zx31009x.sys";
+  }
+  if (name == nullptr) return CString();
+  char system[kPathBufferSize] = "";
+  ::GetSystemDirectoryA(system, sizeof(system));
+  return CString(system) + name;
+}
+
+CString EepromVersionText() {
+  BYTE version[4] = {};
+  DWORD returned = 0;
+  QueryOid(OID_PRIV_EEPROM_VERSION, version, sizeof(version), &returned);
+  CString text;
+  text.Format("%d.%d", version[0], version[1]);
+  return text;
+}
+
+void QueryMacAddress(BYTE mac[6]) {
+  std::memset(mac, 0, 6);
+  DWORD returned = 0;
+  QueryOid(OID_802_3_CURRENT_ADDRESS, mac, 6, &returned);
+}
+
+CString MacAddressText(const BYTE mac[6]) {
+  CString text;
+  text.Format("%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+  return text;
+}
