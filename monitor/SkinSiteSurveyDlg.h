@@ -58,6 +58,9 @@ class CSkinSiteSurveyDlg : public CDialog {
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
+  // Enter and Escape leave the frame shown: it ends only with the monitor window.
+  void OnOK() override {}
+  void OnCancel() override {}
 
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnDestroy();

@@ -204,6 +204,11 @@ TEST_F(SiteSurveyTest, DetailsFollowTheFocusedRow) {
   Ui().Key(VK_UP);
   Ui().Key(VK_UP);
   EXPECT_EQ(Details(), detailsOf(2));
+  // The dialog keys do nothing to the frame.
+  Ui().Key(VK_RETURN);
+  Ui().Key(VK_ESCAPE);
+  EXPECT_TRUE(Shown(GlobalSiteSurveyDlg));
+  EXPECT_TRUE(Ui().Visible(Monitor()));
 
   const int strong = [&] {
     Rows now = ListRows();
