@@ -16,6 +16,7 @@
 #include "sim/adapter/setup.h"
 #include "sim/common/shared_record.h"
 #include "sim/certs/setup.h"
+#include "sim/network_setup.h"
 #include "sim/wzc.h"
 
 namespace zx::sim {
@@ -502,6 +503,7 @@ void InitMachine(const std::filesystem::path& root, const std::string& text, con
   // taking the scenario `s` as the machine now has it (settings, devices and registry are written).
   // ----------------------------------------------------------------------------------------------------
   ::sim::adapter::SetUpMachine(s);
+  ::sim::network::SetUpMachine(s);
   wzc::SetUp(s);
   ::sim::certs::SetUpMachine(s);
 }

@@ -51,6 +51,12 @@ AccessPoint* RadioEnvironment::Find(const std::string& id) {
   return nullptr;
 }
 
+const network::DhcpNetwork* RadioEnvironment::FindNetwork(const std::string& id) const {
+  for (const network::DhcpNetwork& n : networks)
+    if (n.id == id) return &n;
+  return nullptr;
+}
+
 const Location* RadioEnvironment::CurrentLocation() const {
   for (const Location& place : locations)
     if (place.id == location) return &place;

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::uint32_t kStateMagic = 0x31445A58;  // "XZD1"
 constexpr std::uint32_t kRadioMagic = 0x31525A58;  // "XZR1"
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::uint32_t kMaxText = 1 << 20;
 constexpr std::uint32_t kMaxItems = 1 << 16;
 
@@ -246,6 +246,11 @@ std::string EncodeState(const DriverState& s) {
     w.I32(e.rssi);
   }
   w.U32(s.scan_time);
+  w.Bool(s.tcpip_running);
+  w.Bool(s.tcpip_connected);
+  w.Text(s.tcpip_ap);
+  w.U64(s.tcpip_due_ms);
+  w.U32(s.traffic_at);
 
   w.Count(s.faults.size());
   for (const FaultRule& f : s.faults) {
@@ -346,6 +351,11 @@ DriverState DecodeState(const std::string& bytes) {
     s.scan_list.push_back(std::move(e));
   }
   s.scan_time = r.U32();
+  s.tcpip_running = r.Bool();
+  s.tcpip_connected = r.Bool();
+  s.tcpip_ap = r.Text();
+  s.tcpip_due_ms = r.U64();
+  s.traffic_at = r.U32();
 
   for (size_t n = r.Count(); n > 0; --n) {
     FaultRule f;
@@ -403,6 +413,7 @@ std::string EncodeRadio(const RadioEnvironment& radio) {
     w.OptU32(ap.link_quality);
     w.Bool(ap.powered);
     w.OptI32(ap.rssi_override);
+    w.Text(ap.network);
   }
   w.Count(radio.locations.size());
   for (const Location& place : radio.locations) {
@@ -440,6 +451,25 @@ std::string EncodeRadio(const RadioEnvironment& radio) {
   w.Bool(k.connect_before_8021x);
   w.Bool(k.ibss_connected_on_create);
   w.Text(k.resume_state);
+  w.U32(k.dhcp.dhcp_ms);
+  w.Bool(k.dhcp.autonet);
+  w.U32(k.traffic_tx);
+  w.U32(k.traffic_rx);
+  w.Bool(k.roam);
+  w.I32(k.roam_hysteresis_db);
+  w.Count(radio.networks.size());
+  for (const network::DhcpNetwork& n : radio.networks) {
+    w.Text(n.id);
+    w.Bool(n.server);
+    w.U32(n.subnet);
+    w.I32(n.prefix);
+    w.U32(n.first_address);
+    w.U32(n.gateway);
+    w.Count(n.dns.size());
+    for (network::Address a : n.dns) w.U32(a);
+    w.U32(n.lease_s);
+    w.OptU32(n.delay_ms);
+  }
   return w.Take();
 }
 
@@ -482,6 +512,7 @@ RadioEnvironment DecodeRadio(const std::string& bytes) {
     ap.link_quality = r.OptU32();
     ap.powered = r.Bool();
     ap.rssi_override = r.OptI32();
+    ap.network = r.Text();
     if (ap.ssid.size() > 32 || ap.extra_ies.size() > 2000 || ap.rates.size() > 16)
       r.Damaged("an access point is out of bounds");
     radio.access_points.push_back(std::move(ap));
@@ -522,6 +553,26 @@ RadioEnvironment DecodeRadio(const std::string& bytes) {
   k.connect_before_8021x = r.Bool();
   k.ibss_connected_on_create = r.Bool();
   k.resume_state = r.Text();
+  k.dhcp.dhcp_ms = r.U32();
+  k.dhcp.autonet = r.Bool();
+  k.traffic_tx = r.U32();
+  k.traffic_rx = r.U32();
+  k.roam = r.Bool();
+  k.roam_hysteresis_db = r.I32();
+  for (size_t n = r.Count(); n > 0; --n) {
+    network::DhcpNetwork net;
+    net.id = r.Text();
+    net.server = r.Bool();
+    net.subnet = r.U32();
+    net.prefix = r.I32();
+    if (net.prefix < 0 || net.prefix > 32) r.Damaged("a prefix is out of range");
+    net.first_address = r.U32();
+    net.gateway = r.U32();
+    for (size_t d = r.Count(); d > 0; --d) net.dns.push_back(r.U32());
+    net.lease_s = r.U32();
+    net.delay_ms = r.OptU32();
+    radio.networks.push_back(std::move(net));
+  }
   r.End();
   return radio;
 }

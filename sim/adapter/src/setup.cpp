@@ -65,6 +65,7 @@ AccessPoint AccessPointOf(const sc::AccessPoint& in, const sc::Scenario& scenari
   ap.rates = in.rates;
   ap.link_quality = in.link_quality;
   ap.powered = in.powered;
+  ap.network = in.network;
   if (!in.radius.empty())
     for (const sc::User& user : scenario.users)
       if (user.radius == in.radius && user.leap) ap.leap_users.push_back({user.identity, user.password});
@@ -130,6 +131,25 @@ RadioEnvironment RadioOf(const sc::Scenario& scenario) {
   k.connect_before_8021x = d.connect_before_8021x;
   k.ibss_connected_on_create = d.ibss_connected != "on_peer";
   k.resume_state = d.resume_state;
+  k.dhcp.dhcp_ms = d.dhcp_ms;
+  k.dhcp.autonet = d.autonet;
+  k.traffic_tx = d.traffic_tx;
+  k.traffic_rx = d.traffic_rx;
+  k.roam = d.roam;
+  k.roam_hysteresis_db = d.roam_hysteresis_db;
+  for (const sc::Network& in : scenario.networks) {
+    network::DhcpNetwork n;
+    n.id = in.id;
+    n.server = in.dhcp;
+    n.subnet = in.subnet.value;
+    n.prefix = in.prefix;
+    n.first_address = in.first_address ? in.first_address->value : 0;
+    n.gateway = in.gateway ? in.gateway->value : 0;
+    for (const sc::Ipv4& a : in.dns) n.dns.push_back(a.value);
+    n.lease_s = in.lease_s;
+    n.delay_ms = in.delay_ms;
+    radio.networks.push_back(std::move(n));
+  }
   return radio;
 }
 

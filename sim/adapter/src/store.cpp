@@ -340,12 +340,32 @@ void Store::WithDriver(const std::string& id, const std::function<void(Driver&, 
   Driver driver(state, *radio, host_.Now());
   driver.Advance();
   fn(driver, state);
+  ReportToTcpip(state, *radio);
   std::string after = EncodeState(state);
   if (after != slot.bytes) {
     slot.generation = Guarded([&] { return record.Write(after); });
     slot.bytes = std::move(after);
     slot.state = std::move(state);
   }
+}
+
+void Store::ReportToTcpip(DriverState& state, const RadioEnvironment& radio) const {
+  const bool connected = state.started && state.link == LinkState::kConnected;
+  const std::string ap = connected ? state.bss_ap : "";
+  const std::uint64_t now = host_.Now();
+  const bool due = state.tcpip_due_ms != 0 && now >= state.tcpip_due_ms;
+  if (!due && state.tcpip_running == state.started && state.tcpip_connected == connected && state.tcpip_ap == ap) return;
+  network::LinkReport link{state.started, connected, nullptr, connected ? state.link_since : 0};
+  if (const AccessPoint* current = connected ? radio.Find(ap) : nullptr) link.network = radio.FindNetwork(current->network);
+  const network::InterfaceIdentity who{state.identity.id, state.identity.guid, "", state.identity.mac};
+  try {
+    state.tcpip_due_ms = network::ReportLink(root_, who, link, radio.knobs.dhcp, now);
+  } catch (const std::exception&) {
+    return;  // a damaged TCP/IP state must not fail the driver's request; it hears again next time
+  }
+  state.tcpip_running = state.started;
+  state.tcpip_connected = connected;
+  state.tcpip_ap = ap;
 }
 
 std::shared_ptr<const DriverState> Store::Stored(const std::string& id) const {

@@ -24,20 +24,23 @@ std::string DriverDescription(const std::string& driver_key) {
 
 TcpipState IpHelperView() {
   adapter::Store adapters = adapter::Store::ForMachine();
+  // Each driver is brought up to date first: it reports its link and commits a lease that is due.
+  std::vector<adapter::DriverState> drivers;
+  for (const std::string& id : adapters.Adapters())
+    adapters.WithDriver(id, [&](adapter::Driver&, adapter::DriverState& state) { drivers.push_back(state); });
   TcpipState stored = TcpipStore::ForMachine().Load();
   TcpipState view;
   view.iphlp_fail = stored.iphlp_fail;
-  for (const std::string& id : adapters.Adapters()) {
-    adapter::DriverState driver = adapters.Snapshot(id);
+  for (const adapter::DriverState& driver : drivers) {
     if (!driver.started) continue;
-    const InterfaceState* known = stored.Find(id);
+    const InterfaceState* known = stored.Find(driver.identity.id);
     InterfaceState iface = known ? *known : InterfaceState{};  // unknown: a fresh interface on DHCP
-    iface.adapter = id;
+    iface.adapter = driver.identity.id;
     iface.guid = driver.identity.guid;
     iface.mac = driver.identity.mac;
     if (iface.description.empty()) iface.description = DriverDescription(driver.identity.driver_key);
     iface.running = true;
-    iface.media_connected = driver.link == adapter::LinkState::kConnected;
+    if (!known) iface.media_connected = driver.link == adapter::LinkState::kConnected;
     Recompute(iface);
     view.interfaces.push_back(std::move(iface));
   }

@@ -3,6 +3,7 @@
 #include <map>
 #include <sstream>
 
+#include "mirror.h"
 #include "sim/common/files.h"
 #include "sim/tcpip_state.h"
 #include "win32/machine.h"
@@ -154,6 +155,11 @@ class Decoder {
         {"lease_gateway", [](const Decoder& d, InterfaceState& s, std::string_view v) { s.lease.gateway = d.Addr(v); }},
         {"lease_server", [](const Decoder& d, InterfaceState& s, std::string_view v) { s.lease.server = d.Addr(v); }},
         {"lease_dns", [](const Decoder& d, InterfaceState& s, std::string_view v) { s.lease.dns = d.List(v); }},
+        {"lease_s", [](const Decoder& d, InterfaceState& s, std::string_view v) {
+           std::uint64_t n = d.Number(v);
+           if (n > 0xFFFFFFFFu) d.Damaged("a lease of " + std::string(v) + " seconds");
+           s.lease.seconds = static_cast<std::uint32_t>(n);
+         }},
         {"network", [](const Decoder&, InterfaceState& s, std::string_view v) { s.network = v; }},
         {"link_up_ms", [](const Decoder& d, InterfaceState& s, std::string_view v) { s.link_up_ms = d.Number(v); }},
         {"lease_due_ms", [](const Decoder& d, InterfaceState& s, std::string_view v) { s.lease_due_ms = d.Number(v); }},
@@ -250,6 +256,7 @@ std::string EncodeTcpip(const TcpipState& state) {
         << "lease_gateway = " << Dotted(s.lease.gateway) << "\n"
         << "lease_server = " << Dotted(s.lease.server) << "\n"
         << "lease_dns = " << ListText(s.lease.dns) << "\n"
+        << "lease_s = " << s.lease.seconds << "\n"
         << "network = " << s.network << "\n"
         << "link_up_ms = " << s.link_up_ms << "\n"
         << "lease_due_ms = " << s.lease_due_ms << "\n";
@@ -278,8 +285,8 @@ void Recompute(InterfaceState& s) {
     s.dns = s.configured.dns;
   else if (up && s.dhcp && leased)
     s.dns = s.lease.dns;
-  if (!(s.dhcp && leased)) {  // a lease is only held on DHCP
-    s.lease_obtained_ms = s.lease_expires_ms = 0;
+  if (!(s.dhcp && (leased || s.lease_due_ms != 0))) {  // a lease is only held or asked for on DHCP
+    s.lease_obtained_ms = s.lease_expires_ms = s.lease_due_ms = 0;
     s.lease = Lease{};
   }
 }
@@ -305,11 +312,15 @@ void TcpipStore::Change(const std::function<void(TcpipState&)>& change) {
     files::MakeFolder(File().parent_path());
     files::FileLock lock(File().parent_path() / "lock");
     std::optional<std::string> before = files::ReadWhole(File());
-    TcpipState state = before ? DecodeTcpip(*before) : TcpipState{};
+    const TcpipState old = before ? DecodeTcpip(*before) : TcpipState{};
+    TcpipState state = old;
     change(state);
     for (InterfaceState& s : state.interfaces) Recompute(s);
     std::string after = EncodeTcpip(state);
-    if (!before || after != *before) files::Replace(File(), after);
+    if (before && after == *before) return;
+    files::Replace(File(), after);
+    for (const InterfaceState& s : state.interfaces)
+      if (const InterfaceState* was = old.Find(s.adapter); !was || !(*was == s)) MirrorIntoRegistry(s);
   } catch (const files::FileError& e) {
     throw StateError(e.what());
   }

@@ -166,10 +166,10 @@ TEST_F(IpHelper, ChangesAreKeptAndADamagedFileIsReported) {
   TcpipStore store = TcpipStore::ForMachine();
   store.Change([](TcpipState& s) {
     s.iphlp_fail = true;
-    s.interfaces.push_back(Leased());
+    s.interfaces = {Leased()};
   });
-  EXPECT_TRUE(IpHelperView().iphlp_fail);
   EXPECT_EQ(TcpipStore::ForMachine().Load().interfaces.at(0), Leased());
+  EXPECT_TRUE(IpHelperView().iphlp_fail);
   {
     std::ofstream(store.File()) << "[card]\naddress = 999.1.1.1\n";
   }

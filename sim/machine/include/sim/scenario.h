@@ -213,7 +213,7 @@ struct Network {  // [network.ID]: DHCP and addressing of the networks behind ac
   std::optional<Ipv4> gateway;
   std::vector<Ipv4> dns;
   std::uint32_t lease_s = 86400;
-  std::uint32_t delay_ms = 1000;
+  std::optional<std::uint32_t> delay_ms;  // none: [driver] dhcp_ms
 };
 
 struct Radius {  // [radius.ID]

@@ -44,8 +44,9 @@ struct StaticConfig {
 
 // What a DHCP server granted.
 struct Lease {
-  Address address = 0, mask = 0, gateway = 0, server = 0;
+  Address address = 0, mask = 0, gateway = 0, server = 0;  // server 0: a link-local address, no server
   std::vector<Address> dns;
+  std::uint32_t seconds = 0;  // how long it is granted for (0: no end)
   bool operator==(const Lease&) const = default;
 };
 
@@ -67,7 +68,7 @@ struct InterfaceState {
 
   // Behind the values in effect.
   StaticConfig configured;          // used while `dhcp` is off (its DNS list in both modes)
-  Lease lease;                      // the lease held, valid while `lease_obtained_ms` is not 0
+  Lease lease;                      // the lease held (`lease_obtained_ms` not 0) or asked for (`lease_due_ms`)
   std::string network;              // the DHCP network of the access point the link is up on, "" none
   std::uint64_t link_up_ms = 0;     // when the link came up (machine clock)
   std::uint64_t lease_due_ms = 0;   // when a requested lease (or autonet's address) arrives; 0 none pending

@@ -138,6 +138,14 @@ struct DriverState {
   std::vector<ScanEntry> scan_list;
   std::uint32_t scan_time = 0;
 
+  // What the machine's TCP/IP last heard of the link, and when it wants to hear again.
+  bool tcpip_running = false;
+  bool tcpip_connected = false;
+  std::string tcpip_ap;
+  std::uint64_t tcpip_due_ms = 0;
+
+  std::uint32_t traffic_at = 0;  // machine clock up to which the link's traffic is counted
+
   std::vector<FaultRule> faults;
   std::map<std::uint32_t, OidCounts> counts;  // by OID in query form
 };

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/dhcp.h"
+
 namespace sim::adapter {
 
 using Mac = std::array<std::uint8_t, 6>;
@@ -57,6 +59,7 @@ struct AccessPoint {
   std::optional<std::uint32_t> link_quality;
   bool powered = true;
   std::optional<int> rssi_override;     // set_rssi: beats the location's value
+  std::string network;                  // the DHCP network behind it, "" none
 };
 
 struct Location {
@@ -91,6 +94,11 @@ struct DriverKnobs {
   bool connect_before_8021x = false;
   bool ibss_connected_on_create = true;
   std::string resume_state = "blank";  // blank | registry | keep
+  network::DhcpKnobs dhcp;
+  std::uint32_t traffic_tx = 2000;  // bytes a second while connected
+  std::uint32_t traffic_rx = 8000;
+  bool roam = false;                // move to a stronger access point of the same network
+  int roam_hysteresis_db = 10;
 };
 
 struct RadioEnvironment {
@@ -98,6 +106,9 @@ struct RadioEnvironment {
   std::vector<Location> locations;
   std::string location;  // the machine's current place; "" with no locations: every access point at -60
   DriverKnobs knobs;
+  std::vector<network::DhcpNetwork> networks;
+
+  const network::DhcpNetwork* FindNetwork(const std::string& id) const;
 
   const AccessPoint* Find(const std::string& id) const;
   AccessPoint* Find(const std::string& id);

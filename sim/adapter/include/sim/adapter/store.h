@@ -109,6 +109,8 @@ class Store {
  private:
   void Sync(const std::string& id, DriverState& state, const RadioEnvironment& radio, const PowerState& power) const;
   bool Known(const std::string& id) const;
+  // Tells the machine's TCP/IP of a change of the driver's link (and when a lease it asked for is due).
+  void ReportToTcpip(DriverState& state, const RadioEnvironment& radio) const;
   void WriteState(const std::string& id, const DriverState& state);
   void WriteOrder(const std::vector<std::string>& ids);
 
