@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <optional>
 #include <stdexcept>
 
 #include "sim/machine_setup.h"
@@ -116,6 +117,25 @@ size_t DataLength(const std::string& data, const std::vector<std::string>& conti
 
 bool Continues(const std::string& line) { return !line.empty() && line.back() == '\\'; }
 
+// The Windows folder a built program goes to: the platform's network tools where the machine keeps
+// them (netsh.exe in the system folder on the NT family; devcon.exe as the `devcon` setting says), none
+// when the machine has no such tool; every other program into the program folder.
+std::optional<std::string> ToolFolder(const std::string& name) {
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const zx::machine::Settings& settings = zx::machine::Current();
+  if (lower == "netsh.exe") {
+    if (!zx::machine::CurrentOs().NtFamily() || settings.GetText("netsh", "present") != "present") return std::nullopt;
+    return zx::paths::SystemFolder();
+  }
+  if (lower == "devcon.exe") {
+    const std::string where = settings.GetText("devcon", "system");
+    if (where == "absent") return std::nullopt;
+    return where == "program" ? zx::paths::ProgramFolder() : zx::paths::SystemFolder();
+  }
+  return zx::paths::ProgramFolder();
+}
+
 }  // namespace
 
 std::string MaskSecrets(const std::string& regedit_text) {
@@ -152,9 +172,14 @@ std::vector<std::string> InstallPrograms(const std::filesystem::path& bindir) {
   for (const auto& entry : fs::directory_iterator(bindir)) {
     std::string name = entry.path().filename().string();
     if (!entry.is_regular_file() || !EndsWithExe(name)) continue;
+    std::optional<std::string> folder = ToolFolder(name);
+    if (!folder) continue;
+    auto host = zx::paths::ToHost(*folder);
+    if (!host) throw std::runtime_error("the folder " + *folder + " is not a path of the machine");
+    fs::create_directories(*host);
     // Install under the name the folder already has for it, in whatever case it was written.
-    auto existing = zx::paths::ToHost(zx::paths::Join(zx::paths::ProgramFolder(), name));
-    fs::path dest = existing ? *existing : *target / name;
+    auto existing = zx::paths::ToHost(zx::paths::Join(*folder, name));
+    fs::path dest = existing ? *existing : *host / name;
     fs::copy_file(entry.path(), dest, fs::copy_options::overwrite_existing);
     copied.push_back(name);
   }

@@ -455,6 +455,7 @@ std::string EncodeRadio(const RadioEnvironment& radio) {
   w.Bool(k.dhcp.autonet);
   w.U32(k.traffic_tx);
   w.U32(k.traffic_rx);
+  w.U32(k.restart_ms);
   w.Bool(k.roam);
   w.I32(k.roam_hysteresis_db);
   w.Count(radio.networks.size());
@@ -557,6 +558,7 @@ RadioEnvironment DecodeRadio(const std::string& bytes) {
   k.dhcp.autonet = r.Bool();
   k.traffic_tx = r.U32();
   k.traffic_rx = r.U32();
+  k.restart_ms = r.U32();
   k.roam = r.Bool();
   k.roam_hysteresis_db = r.I32();
   for (size_t n = r.Count(); n > 0; --n) {

@@ -135,6 +135,7 @@ RadioEnvironment RadioOf(const sc::Scenario& scenario) {
   k.dhcp.autonet = d.autonet;
   k.traffic_tx = d.traffic_tx;
   k.traffic_rx = d.traffic_rx;
+  k.restart_ms = d.restart_ms;
   k.roam = d.roam;
   k.roam_hysteresis_db = d.roam_hysteresis_db;
   for (const sc::Network& in : scenario.networks) {

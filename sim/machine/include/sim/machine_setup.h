@@ -30,7 +30,8 @@ void WriteDevices(const scenario::Scenario& scenario);
 void WriteRegistry(const scenario::Scenario& scenario);
 void PrepareFolders(const scenario::Scenario& scenario);
 
-// Copies the built programs (*.exe of `bindir`) and the built skin folder (`bindir`/res, when there is
+// Copies the built programs (*.exe of `bindir`; netsh.exe and devcon.exe where the machine keeps them,
+// or nowhere when it has none) and the built skin folder (`bindir`/res, when there is
 // one) into the machine's program folder. Returns the names of the files copied.
 std::vector<std::string> InstallPrograms(const std::filesystem::path& bindir);
 

@@ -97,6 +97,7 @@ struct DriverKnobs {
   network::DhcpKnobs dhcp;
   std::uint32_t traffic_tx = 2000;  // bytes a second while connected
   std::uint32_t traffic_rx = 8000;
+  std::uint32_t restart_ms = 1000;  // a restarted device's driver is down this long
   bool roam = false;                // move to a stronger access point of the same network
   int roam_hysteresis_db = 10;
 };

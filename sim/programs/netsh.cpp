@@ -1,0 +1,24 @@
+// netsh.exe: the interface-ip commands that change a connection's address and DNS configuration on the
+// machine (sim/netsh.h). Logged in the tool log like every stand-in; the knobs of `zxsim tool netsh`
+// make it fail, run longer or never end.
+#include <iostream>
+
+#include "sim/netsh.h"
+#include "sim/programs.h"
+#include "sim/tool_knobs.h"
+#include "win32/process.h"
+
+int main() {
+  using namespace zx::sim::programs;
+  RecordStart();
+  const ToolKnobs knobs = LoadToolKnobs("netsh", 300);
+  if (knobs.hang) RunFor(knobs);
+  sim::network::ToolResult result{knobs.exit_code.value_or(0), "failed by the machine's tool settings\n"};
+  if (!knobs.exit_code) result = sim::network::RunNetsh(zx::process::SplitCommandLine(GetCommandLineA()));
+  std::cout << result.output << std::flush;
+  RunFor(knobs);
+  std::string said = result.output;
+  while (!said.empty() && said.back() == '\n') said.pop_back();
+  RecordEnd(result.exit_code, said);
+  return result.exit_code;
+}
