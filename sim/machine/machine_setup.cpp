@@ -266,6 +266,12 @@ class Layout {
     }
   }
 
+  // 98/ME keep which TCP/IP instance is bound to a network device in its Enum node: "Bindings" with a
+  // value named "MSTCP\NNNN".
+  void Binding(zx::registry::Batch& b, const std::string& node, size_t trans_index) {
+    b.SetValue(Key("SYSTEM\\CurrentControlSet\\Enum\\" + node + "\\Bindings"), "MSTCP\\" + Instance(trans_index), REG_SZ, {0});
+  }
+
   void Build9x(zx::registry::Batch& b) {
     const std::string net = "System\\CurrentControlSet\\Services\\Class\\Net";
     const std::string trans = "System\\CurrentControlSet\\Services\\Class\\NetTrans";
@@ -286,6 +292,7 @@ class Layout {
                                    {"DeviceVxDs", "pppmac.vxd"}, {"InfPath", "NETPPP.INF"}});
       DeviceNode(b, kDialUpInstance, {"*PNP8387"}, {}, "Dial-Up Adapter", "Standard", "Net", "Net\\0000", "", "",
                  std::nullopt, true);
+      Binding(b, kDialUpInstance, trans_index);
       tcpip();
     }
     for (const Adapter& a : s_.adapters) {
@@ -299,6 +306,7 @@ class Layout {
       DriverSettings(b, dk, a);
       DeviceNode(b, a.instance_id_9x, a.hardware_ids, CompatibleIds(a), a.description, a.manufacturer, "Net",
                  "Net\\" + a.instance, "", a.location, a.friendly_name, a.enabled);
+      Binding(b, a.instance_id_9x, trans_index);
       tcpip();
     }
     SetTexts(b, "System\\CurrentControlSet\\Services\\VxD\\MSTCP",
@@ -464,6 +472,7 @@ void WriteDevices(const Scenario& s) {
     devices.push_back(d);
     if (!nt) protocol_for(d);
   }
+  if (s.machine.nettrans_reversed) std::reverse(protocols.begin(), protocols.end());
   devices.insert(devices.end(), protocols.begin(), protocols.end());
   zx::devices::Save(devices);
 }

@@ -515,6 +515,7 @@ class Parser {
         {"seed", [&](const Entry& e) { m.seed = U32(e.value); }},
         {"clock", [&](const Entry& e) { m.clock = OneOf(e.value, {"real", "virtual"}); }},
         {"stock_devices", [&](const Entry& e) { m.stock_devices = Flag(e.value); }},
+        {"nettrans_order", [&](const Entry& e) { m.nettrans_reversed = OneOf(e.value, {"aligned", "reversed"}) == "reversed"; }},
         {"acl_user_writable", [&](const Entry& e) { m.acl_user_writable = List(e.value); }},
         {"platform_id", [&](const Entry& e) { m.platform_id = static_cast<std::uint32_t>(Integer(e.value, 0, 2)); }},
         {"major", [&](const Entry& e) { m.major = U32(e.value); }},

@@ -14,6 +14,7 @@
 #include "sim/adapter/zxsim.h"
 #include "sim/certs/zxsim.h"
 #include "sim/machine_setup.h"
+#include "sim/network_zxsim.h"
 #include "sim/scenario.h"
 #include "sim/wzc.h"
 #include "zxsim_windows.h"
@@ -270,7 +271,7 @@ int Dispatch(const std::vector<std::string>& words) {
   const std::string& cmd = words[0];
   std::vector<std::string> args(words.begin() + 1, words.end());
   if (cmd == "help" || cmd == "--help" || cmd == "-h") {
-    std::cout << kUsage << zx::sim::kWindowsUsage << sim::adapter::kZxsimUsage;
+    std::cout << kUsage << zx::sim::kWindowsUsage << sim::adapter::kZxsimUsage << sim::network::kZxsimUsage;
     return 0;
   }
   if (cmd == "root") {
@@ -296,7 +297,8 @@ int Dispatch(const std::vector<std::string>& words) {
   if (cmd == "show") {
     if (!args.empty()) Usage("show takes no arguments");
     zx::ui::machine::SweepDeadRecords();  // what programs killed outright left behind
-    std::cout << zx::sim::Describe() << sim::adapter::DescribeMachine() << DescribeTray() << zx::sim::DescribeWindows();
+    std::cout << zx::sim::Describe() << sim::adapter::DescribeMachine() << sim::network::DescribeMachine() << DescribeTray()
+              << zx::sim::DescribeWindows();
     return 0;
   }
   if (cmd == "reg") return Reg(args);
@@ -311,6 +313,7 @@ int Dispatch(const std::vector<std::string>& words) {
     if (rc == 0 && (cmd == "suspend" || cmd == "resume")) TellProgramsOfPower(cmd == "resume");
     return rc;
   }
+  if (int rc = 0; sim::network::RunZxsimCommand(cmd, args, std::cout, &rc)) return rc;
   if (cmd == "unplug" || cmd == "replug" || cmd == "disable" || cmd == "enable" || cmd == "restart")
     return Device(cmd, args);
   if (cmd == "os" || cmd == "admin") return Setting(cmd, args);

@@ -86,6 +86,7 @@ struct Machine {
   std::uint32_t seed = 7;
   std::string clock = "real";  // real | virtual
   bool stock_devices = true;   // the wired card (NT) or the dial-up adapter (98/ME) at class instance 0000
+  bool nettrans_reversed = false;  // 98/ME: the TCP/IP instances listed in the reverse order of their adapters
   std::vector<std::string> acl_user_writable;  // HKLM key paths a non-administrator may write
   // Version overrides (GetVersionExA answers from the OS profile unless these are given).
   std::optional<std::uint32_t> platform_id, major, minor, build;
