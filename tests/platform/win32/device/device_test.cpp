@@ -330,11 +330,15 @@ TEST_F(Device, FailedRequestsLeaveTheBufferByteForByte) {
   EXPECT_FALSE(DeviceIoControl(h, IOCTL_NDIS_QUERY_GLOBAL_STATS, &oid, 4, nullptr, 36, &returned, nullptr));
   CloseHandle(h);
 
-  // Apart from the request counts, the driver holds what it held before.
+  // Apart from the request counts and what it told the machine's TCP/IP of its link, the driver holds
+  // what it held before.
   DriverState after = store_->Snapshot("card");
   DriverState was = DecodeState(before);
   after.counts.clear();
   was.counts.clear();
+  after.tcpip_running = was.tcpip_running;
+  after.tcpip_connected = was.tcpip_connected;
+  after.tcpip_due_ms = was.tcpip_due_ms;
   EXPECT_EQ(EncodeState(after), EncodeState(was));
 }
 
