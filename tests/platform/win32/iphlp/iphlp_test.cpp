@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "iphlpapi.h"
@@ -36,6 +37,7 @@ class AdaptersInfo : public ::testing::Test {
     root_ = std::filesystem::temp_directory_path() /
             ("zx-iphlp-" + std::to_string(::getpid()) + "-" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
     zx::sim::InitMachine(root_, zx::sim::kDefaultScenarioText, "default.ini", zx::sim::InitOptions{os, std::nullopt});
     zx::clock::UseVirtual(1000000);
   }
@@ -104,33 +106,47 @@ TEST_F(AdaptersInfo, EntriesInDeviceOrderWithTheCardSecond) {
 }
 
 TEST_F(AdaptersInfo, ValuesOfTheLiveState) {
-  const std::uint64_t now = zx::clock::Now();
-  net::InterfaceState leased;
-  leased.adapter = "card";
-  leased.dhcp = true;
-  leased.lease = {0xC0A8010A, 0xFFFFFF00, 0xC0A80101, 0xC0A801FE, {0xC0A80101}};
-  leased.lease_obtained_ms = now;
-  leased.lease_expires_ms = now + 86400000;
-  net::InterfaceState fixed = leased;
-  fixed.dhcp = false;
-  fixed.configured = {0x0A000005, 0xFF000000, 0x0A000001, {}};
+  // What a person or a DHCP server gave the card, written over its record while the link is up.
+  const auto write = [](const std::function<void(net::InterfaceState&)>& change) {
+    net::TcpipStore::ForMachine().Change([&](net::TcpipState& s) { change(*s.Find("card")); });
+  };
+  const auto leased = [&] {
+    write([](net::InterfaceState& s) {
+      s.dhcp = true;
+      s.lease = {0xC0A8010A, 0xFFFFFF00, 0xC0A80101, 0xC0A801FE, {0xC0A80101}, 86400};
+      s.lease_obtained_ms = zx::clock::Now();
+      s.lease_expires_ms = s.lease_obtained_ms + 86400000;
+      s.lease_due_ms = 0;
+    });
+  };
+  const auto fixed = [&] {
+    write([](net::InterfaceState& s) {
+      s.dhcp = false;
+      s.configured = {0x0A000005, 0xFF000000, 0x0A000001, {}};
+    });
+  };
+  const auto link_lost = [] {
+    sim::adapter::Store::ForMachine().WithDriver("card", [](sim::adapter::Driver& driver, sim::adapter::DriverState&) {
+      ASSERT_EQ(driver.Request(OID_802_11_DISASSOCIATE | NDIS_OID_SET_BIT, {}).error, 0u);
+    });
+  };
   struct Case {
     const char* what;
-    bool connected;
-    net::InterfaceState state;
+    std::function<void()> after_lease;
     UINT dhcp;
     const char *address, *mask, *gateway, *server;
     time_t lease_seconds;
   } cases[] = {
-      {"leased, disconnected", false, leased, 1, "0.0.0.0", "0.0.0.0", "0.0.0.0", "0.0.0.0", 86400},
-      {"leased", true, leased, 1, "192.168.1.10", "255.255.255.0", "192.168.1.1", "192.168.1.254", 86400},
-      {"static", true, fixed, 0, "10.0.0.5", "255.0.0.0", "10.0.0.1", "0.0.0.0", 0},
+      {"leased", leased, 1, "192.168.1.10", "255.255.255.0", "192.168.1.1", "192.168.1.254", 86400},
+      {"static", fixed, 0, "10.0.0.5", "255.0.0.0", "10.0.0.1", "0.0.0.0", 0},
+      {"leased, then the link lost", link_lost, 1, "0.0.0.0", "0.0.0.0", "0.0.0.0", "0.0.0.0", 0},
   };
-  bool connected = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.connected && !connected) Connect(), connected = true;
-    net::TcpipStore::ForMachine().Change([&](net::TcpipState& s) { s.interfaces = {c.state}; });
+    Init("xp");
+    Connect();  // the world leases the card an address of its network
+    ASSERT_STRNE(List().at(1).IpAddressList.IpAddress.String, "0.0.0.0");
+    c.after_lease();
     const auto list = List();
     ASSERT_EQ(list.size(), 2u);
     const IP_ADAPTER_INFO& card = list[1];
@@ -140,6 +156,10 @@ TEST_F(AdaptersInfo, ValuesOfTheLiveState) {
     EXPECT_STREQ(card.GatewayList.IpAddress.String, c.gateway);
     EXPECT_STREQ(card.DhcpServer.IpAddress.String, c.server);
     EXPECT_EQ(card.LeaseExpires - card.LeaseObtained, c.lease_seconds);
+    if (c.lease_seconds == 0) {
+      EXPECT_EQ(card.LeaseObtained, 0);
+    }
+    EXPECT_STREQ(List().at(1).IpAddressList.IpAddress.String, c.address);  // reading changed nothing
   }
 }
 
@@ -159,7 +179,6 @@ TEST_F(AdaptersInfo, FaultFlagAndNoAdapter) {
 }
 
 TEST_F(AdaptersInfo, DialUpAdapterAndClassInstanceNamesOn98) {
-  std::filesystem::remove_all(root_);
   Init("98se");
   const auto list = List();
   ASSERT_EQ(list.size(), 2u);
