@@ -13,6 +13,7 @@
 #include "win32/paths.h"
 #include "win32/registry.h"
 #include "win32/setupapi.h"
+#include "driver_file.h"
 #include "sim/adapter/setup.h"
 #include "sim/common/shared_record.h"
 #include "sim/certs/setup.h"
@@ -158,7 +159,7 @@ class Layout {
     std::string match = MatchingDeviceId(a);
     return {{"DriverDesc", a.description},
             {"ProviderName", "Zenoba"},
-            {"DriverDate", "6-1-2005"},
+            {"DriverDate", DriverDateText()},
             {"DriverVersion", a.driver_file_version},
             {"MatchingDeviceId", match},
             {"InfSection", std::string(a.Family()) + ".ndi"}};
@@ -489,8 +490,7 @@ void PrepareFolders(const Scenario& s) {
   std::filesystem::path system = HostFolder(zx::paths::SystemFolder());
   bool nt = NtLayout(s.machine.os);
   std::filesystem::create_directories(nt ? system / "drivers" : system);
-  // The driver file itself, where the programs look for it.
-  std::ofstream(nt ? system / "drivers" / "zx3100.sys" : system / "zx31009x.sys", std::ios::app);
+  WriteDriverFile(s);
   for (const char* folder : {"log", "adapters"}) std::filesystem::create_directories(zx::machine::Root() / folder);
 }
 

@@ -511,6 +511,10 @@ class Parser {
            m.devcon = v == "system" ? Tool::kSystem : v == "program" ? Tool::kProgram : Tool::kAbsent;
          }},
         {"netsh", [&](const Entry& e) { m.netsh = OneOf(e.value, {"present", "absent"}) == "present"; }},
+        {"driver_file", [&](const Entry& e) {
+           std::string v = OneOf(e.value, {"present", "absent", "no_version"});
+           m.driver_file = v == "present" ? DriverFile::kPresent : v == "absent" ? DriverFile::kAbsent : DriverFile::kNoVersion;
+         }},
         {"time_scale", [&](const Entry& e) { m.time_scale = Real(e.value, 0.001, 1000.0); }},
         {"seed", [&](const Entry& e) { m.seed = U32(e.value); }},
         {"clock", [&](const Entry& e) { m.clock = OneOf(e.value, {"real", "virtual"}); }},

@@ -101,6 +101,7 @@ TEST(ScenarioTest, BadInputsAreRefusedWithLineAndReason) {
       {"[machine]\nos = os2\n",
        "t.ini:2: machine: os 'os2' is not a Windows version (unknown, 95, 98, 98se, me, nt4, 2000, xp, 2003, vista)"},
       {"[machine]\nadmin = maybe\n", "t.ini:2: machine: 'maybe' is not yes or no"},
+      {"[machine]\ndriver_file = broken\n", "t.ini:2: machine: 'broken' is not one of present|absent|no_version"},
       {"[machine]\n[machine]\n", "t.ini:2: a second [machine] section"},
       {"[adapter.a]\n[adapter.a]\n", "t.ini:2: duplicate section [adapter.a] (first at line 1)"},
       {"[adapter.a]\nbus = isa\n", "t.ini:2: adapter.a: 'isa' is not one of pci|usb"},

@@ -71,6 +71,7 @@ struct RegistryValue {
 enum class Bus { kPci, kUsb };
 enum class Bands { kBg, kAbg };
 enum class Tool { kSystem, kProgram, kAbsent };  // where a stand-in program is installed
+enum class DriverFile { kPresent, kAbsent, kNoVersion };  // the adapter's driver file in the system folder
 
 struct Machine {
   std::string os = "xp";  // an OsProfile name of win32/machine.h (canonical spelling)
@@ -82,6 +83,7 @@ struct Machine {
   std::vector<std::string> program_files;  // extra files beside the programs (ApConfig3100.exe, ZeSwap.exe)
   Tool devcon = Tool::kSystem;
   bool netsh = true;
+  DriverFile driver_file = DriverFile::kPresent;
   double time_scale = 1.0;
   std::uint32_t seed = 7;
   std::string clock = "real";  // real | virtual
