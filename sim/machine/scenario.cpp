@@ -376,7 +376,7 @@ class Parser {
     section.name = name;
     std::string kind = Lower(parts[0]);
     static const std::set<std::string> kSingletons = {"machine", "wzc", "supplicant", "driver", "script"};
-    static const std::set<std::string> kKinds = {"adapter", "ap", "location", "network", "radius", "user", "cert"};
+    static const std::set<std::string> kKinds = {"adapter", "ap", "location", "network", "radius", "user", "cert", "tool"};
     if (parts.size() == 1 && kSingletons.count(kind)) {
       if (!singletons.insert(kind).second) Error(line, "", "a second [" + kind + "] section");
       section.kind = kind;
@@ -479,6 +479,7 @@ class Parser {
     if (s.kind == "supplicant") return ApplySupplicant(s);
     if (s.kind == "driver") return ApplyDriver(s);
     if (s.kind == "script") return ApplyScript(s);
+    if (s.kind == "tool") return ApplyTool(s);
   }
 
   void ApplyMachine(const Section& s) {
@@ -766,12 +767,12 @@ class Parser {
            for (const auto& item : List(e.value)) ap.rates.push_back(static_cast<std::uint8_t>(Integer(item, 1, 255)));
            if (ap.rates.size() > 16) Bad("at most 16 rates");
          }},
-        {"max_rate", [&](const Entry& e) { ap.max_rate = static_cast<std::uint8_t>(Integer(e.value, 1, 127)); }},
+        {"max_rate", Refused},
         {"radius", [&](const Entry& e) { ap.radius = Ref(e, "radius"); }},
         {"network", [&](const Entry& e) { ap.network = Ref(e, "network"); }},
-        {"acl_allow", [&](const Entry& e) { for (const auto& m : List(e.value)) ap.acl_allow.push_back(ParseMac(m)); }},
-        {"acl_deny", [&](const Entry& e) { for (const auto& m : List(e.value)) ap.acl_deny.push_back(ParseMac(m)); }},
-        {"max_stations", [&](const Entry& e) { ap.max_stations = U32(e.value); }},
+        {"acl_allow", Refused},
+        {"acl_deny", Refused},
+        {"max_stations", Refused},
         {"link_quality", [&](const Entry& e) { ap.link_quality = static_cast<std::uint32_t>(Integer(e.value, 0, 100)); }},
         {"powered", [&](const Entry& e) { ap.powered = Flag(e.value); }},
     });
@@ -928,8 +929,8 @@ class Parser {
         {"control_flags", [&](const Entry& e) { w.control_flags = U32(e.value); }},
         {"flags_type", [&](const Entry& e) { w.flags_type = OneOf(e.value, {"dword", "binary"}); }},
         {"interface_key", [&](const Entry& e) { w.interface_key = OneOf(e.value, {"present", "absent", "no_value"}); }},
-        {"preferred", [&](const Entry& e) { w.preferred = List(e.value); }},
-        {"park", [&](const Entry& e) { w.park = Flag(e.value); }},
+        {"preferred", Refused},
+        {"park", Refused},
         {"scan_ms", [&](const Entry& e) { w.scan_ms = U32(e.value); }},
         {"stop_ms", [&](const Entry& e) { w.stop_ms = U32(e.value); }},
         {"start_ms", [&](const Entry& e) { w.start_ms = U32(e.value); }},
@@ -977,21 +978,21 @@ class Parser {
         {"reconnect_ms", ms(d.reconnect_ms)},
         {"handshake_ms", ms(d.handshake_ms)},
         {"eapol_timeout_ms", ms(d.eapol_timeout_ms)},
-        {"beacon_loss_ms", ms(d.beacon_loss_ms)},
+        {"beacon_loss_ms", Refused},
         {"restart_ms", ms(d.restart_ms)},
         {"dhcp_ms", ms(d.dhcp_ms)},
-        {"bss_ageout_ms", ms(d.bss_ageout_ms)},
+        {"bss_ageout_ms", Refused},
         {"sensitivity_dbm", [&](const Entry& e) { d.sensitivity_dbm = Int(e.value, -150, 0); }},
-        {"jitter_db", [&](const Entry& e) { d.jitter_db = Int(e.value, 0, 40); }},
+        {"jitter_db", Refused},
         {"resume_state", choice(d.resume_state, {"blank", "registry", "keep"})},
-        {"resume_usb", choice(d.resume_usb, {"keep", "replug"})},
+        {"resume_usb", Refused},
         {"wep_open_wrong_key", choice(d.wep_open_wrong_key, {"fail", "associate"})},
         {"wep_check", choice(d.wep_check, {"strict", "tx_only"})},
         {"enforce_rates", flag(d.enforce_rates)},
-        {"scan_order", choice(d.scan_order, {"scenario", "rssi_desc", "seeded_shuffle"})},
+        {"scan_order", Refused},
         {"hidden", choice(d.hidden, {"empty", "zeros"})},
         {"list_adds_current", flag(d.list_adds_current)},
-        {"scan_busy_refuse", flag(d.scan_busy_refuse)},
+        {"scan_busy_refuse", Refused},
         {"bssid_query_disconnected", choice(d.bssid_query_disconnected, {"fail", "zero"})},
         {"ssid_query_disconnected", choice(d.ssid_query_disconnected, {"empty", "desired", "fail"})},
         {"infra_set_clears", choice(d.infra_set_clears, {"keys+link", "nothing"})},
@@ -1000,14 +1001,14 @@ class Parser {
            if (d.frag_min != 0 && d.frag_min != 256) Bad("frag_min is 256 or 0");
          }},
         {"config_zero", choice(d.config_zero, {"accept", "refuse"})},
-        {"config_set_while_associated", choice(d.config_set_while_associated, {"accept", "refuse"})},
+        {"config_set_while_associated", Refused},
         {"ac_power_cam_old_driver", choice(d.ac_power_cam_old_driver, {"accept", "refuse"})},
-        {"region_high_bytes", [&](const Entry& e) { d.region_high_bytes = static_cast<std::uint32_t>(Integer(e.value, 0, 0xFFFFFF)); }},
+        {"region_high_bytes", Refused},
         {"empty_ssid", choice(d.empty_ssid, {"any", "none"})},
         {"autoconnect", flag(d.autoconnect)},
         {"join_hidden_by_bssid", flag(d.join_hidden_by_bssid)},
         {"connect_before_8021x", flag(d.connect_before_8021x)},
-        {"ibss_bad_channel", choice(d.ibss_bad_channel, {"first_allowed", "fail"})},
+        {"ibss_bad_channel", Refused},
         {"ibss_connected", choice(d.ibss_connected, {"on_create", "on_peer"})},
         {"roam", flag(d.roam)},
         {"roam_hysteresis_db", [&](const Entry& e) { d.roam_hysteresis_db = Int(e.value, 0, 100); }},
@@ -1017,11 +1018,30 @@ class Parser {
            d.traffic_tx = U32(items[0]);
            d.traffic_rx = U32(items[1]);
          }},
-        {"use_selected_channels", flag(d.use_selected_channels)},
-        {"oid_sets_require_admin", flag(d.oid_sets_require_admin)},
+        {"use_selected_channels", Refused},
+        {"oid_sets_require_admin", Refused},
         {"autonet", flag(d.autonet)},
         {"iphlp_fail", flag(d.iphlp_fail)},
     });
+  }
+
+  // A key of the format that the simulated machine does not act on: refused, so that a scenario never
+  // seems to test a behaviour the machine does not have.
+  static void Refused(const Entry& e) {
+    Bad("'" + e.key + "' is not simulated by this machine; leave it out");
+  }
+
+  void ApplyTool(const Section& s) {
+    if (s.id != "netsh" && s.id != "devcon") Error(s.line, s.name, "no such stand-in tool (netsh, devcon)");
+    ToolBehaviour t;
+    t.id = s.id;
+    t.line = s.line;
+    Dispatch(s, {
+        {"exit_code", [&](const Entry& e) { t.exit_code = static_cast<int>(Integer(e.value, -2147483647LL, 2147483647LL)); }},
+        {"run_ms", [&](const Entry& e) { t.run_ms = static_cast<std::uint32_t>(Integer(e.value, 0, 3600000)); }},
+        {"hang", [&](const Entry& e) { t.hang = Flag(e.value); }},
+    });
+    scenario_.tools.push_back(std::move(t));
   }
 
   void ApplyScript(const Section& s) {
@@ -1192,6 +1212,8 @@ class Parser {
       }
     }
     for (const ScriptStep& step : scenario_.script) CheckStep(step);
+    if (!scenario_.script.empty())
+      Error(scenario_.script.front().line, "script", "timed steps are not played by this machine; run them as zxsim commands");
   }
 
   void CheckStep(const ScriptStep& step) {

@@ -480,16 +480,7 @@ void Driver::ResolveAttempt(std::uint32_t at) {
     }
   }
   if (best) {
-    s_.bss_ap = best->id;
-    s_.bss_bssid = best->bssid;
-    s_.bss_ssid = best->ssid;
-    s_.bss_channel = best->channel;
-    s_.link_since = at;
-    s_.port_authorised = false;
-    s_.link = best_awaits ? LinkState::kAwaitingPort : LinkState::kConnected;
-    s_.extra_info = best->security == Security::kLeap ? ZX_EXTRA_EAP_SUCCEED
-                    : best_awaits                     ? ZX_EXTRA_LINK_DOWN
-                                                      : ZX_EXTRA_LINK_UP;
+    JoinBss(*best, best_awaits, at);
     return;
   }
   if (adhoc && !strongest && s_.target == DriverState::Target::kSsid && !s_.target_ssid.empty()) {
@@ -503,7 +494,107 @@ void Driver::ResolveAttempt(std::uint32_t at) {
                                                              : ZX_EXTRA_LINK_DOWN;
 }
 
+void Driver::JoinBss(const AccessPoint& ap, bool awaits_port, std::uint32_t at) {
+  s_.bss_ap = ap.id;
+  s_.bss_bssid = ap.bssid;
+  s_.bss_ssid = ap.ssid;
+  s_.bss_channel = ap.channel;
+  s_.link_since = at;
+  s_.port_authorised = false;
+  s_.link = awaits_port ? LinkState::kAwaitingPort : LinkState::kConnected;
+  s_.extra_info = ap.security == Security::kLeap ? ZX_EXTRA_EAP_SUCCEED
+                  : awaits_port                  ? ZX_EXTRA_LINK_DOWN
+                                                 : ZX_EXTRA_LINK_UP;
+}
+
 void Driver::Advance() {
+  // The traffic of a link that was up is counted before the link can change, and that of a link that
+  // came up in between from the moment it came up.
+  const bool was_connected = Connected();
+  if (was_connected) AccrueTraffic(s_.traffic_at);
+  AdvanceLink();
+  if (!was_connected) AccrueTraffic(s_.link_since);
+  if (Connected()) {
+    RoamToStronger();
+    s_.traffic_at = now_;  // a link that is down counts nothing, and leaves the state as it is
+  }
+}
+
+// Connected by SSID with roaming on: an access point of the same SSID and security that the adapter can
+// join without a new 802.1X authentication, heard stronger than the present one by more than the
+// hysteresis, takes the link over.
+void Driver::RoamToStronger() {
+  const DriverKnobs& k = radio_.knobs;
+  if (!k.roam || s_.target != DriverState::Target::kSsid) return;
+  const AccessPoint* current = CurrentAp();
+  if (!current) return;
+  const AccessPoint* best = nullptr;
+  int best_rssi = CurrentRssi() + k.roam_hysteresis_db;
+  for (const AccessPoint& ap : radio_.access_points) {
+    if (&ap == current || ap.adhoc || ap.ssid != current->ssid || ap.security != current->security || !Visible(ap))
+      continue;
+    bool awaits = false;
+    if (CheckCandidate(ap, &awaits) != 0 || awaits) continue;
+    if (const int rssi = *Rssi(ap); rssi > best_rssi) {
+      best = &ap;
+      best_rssi = rssi;
+    }
+  }
+  if (best) JoinBss(*best, false, now_);
+}
+
+bool Driver::Roam(const AccessPoint& ap) {
+  Advance();
+  if (!Connected() || ap.adhoc || ap.ssid != s_.bss_ssid || !Visible(ap)) return false;
+  bool awaits = false;
+  if (CheckCandidate(ap, &awaits) != 0) return false;
+  JoinBss(ap, awaits, now_);
+  return true;
+}
+
+// What a connected link carries: the scenario's traffic rates in 500-byte frames. Every counter is a
+// function of the machine clock (what it holds at a time, floored), so what a span adds does not
+// depend on how often the driver is asked; the counters wrap as the driver's own do.
+void Driver::AccrueTraffic(std::uint32_t from) {
+  if (!Connected()) return;
+  const std::uint32_t begin = Elapsed(s_.link_since, now_) < Elapsed(from, now_) ? s_.link_since : from;
+  const std::uint64_t start = begin, end = now_;
+  if (end <= start) return;
+  const DriverKnobs& k = radio_.knobs;
+  const std::uint64_t tx = k.traffic_tx, rx = k.traffic_rx;
+  // Events at `per_second` / `divisor` a second from `start` to `end`.
+  auto grown = [&](std::uint64_t per_second, std::uint64_t divisor) {
+    return per_second * end / (1000 * divisor) - per_second * start / (1000 * divisor);
+  };
+  constexpr std::uint64_t kFrame = 500;
+  const std::uint64_t quality = std::min<std::uint64_t>(100, RawLinkQuality() * 100 / 75);  // 75 shows as 100 %
+  const std::uint64_t noise = static_cast<std::uint64_t>(std::max(0, radio_.NoiseDbm() + 100));
+  const std::uint64_t tx_frames = grown(tx, kFrame), rx_frames = grown(rx, kFrame);
+  Presets& p = s_.presets;
+  p.tx_count += static_cast<std::uint32_t>(grown(tx, 1));
+  p.rx_count += static_cast<std::uint32_t>(grown(rx, 1));
+  p.rcv_ok += static_cast<std::uint32_t>(rx_frames);
+  std::array<std::uint64_t, 12>& st = p.statistics;  // NDIS_802_11_STATISTICS order
+  st[0] += tx_frames;                                // TransmittedFragmentCount
+  st[2] += grown(tx, kFrame * 100);                  // FailedCount: one frame in a hundred
+  st[3] += grown(tx * (100 - quality), kFrame * 200);  // RetryCount: more with a weaker link
+  if (s_.rts_threshold < kFrame) {
+    st[5] += tx_frames;                   // RTSSuccessCount: each frame goes behind an RTS
+    st[6] += grown(tx, kFrame * 200);     // RTSFailureCount
+  }
+  st[7] += grown(tx, kFrame * 50);        // ACKFailureCount
+  st[8] += grown(rx, kFrame * 500);       // FrameDuplicateCount
+  st[9] += rx_frames;                     // ReceivedFragmentCount
+  st[11] += grown(rx * noise, kFrame * 1000);  // FCSErrorCount: more with more noise
+}
+
+std::uint32_t Driver::RawLinkQuality() const {
+  const AccessPoint* ap = CurrentAp();
+  if (ap && ap->link_quality) return *ap->link_quality;
+  return static_cast<std::uint32_t>(std::clamp((CurrentRssi() + 95) * 75 / 45, 0, 100));
+}
+
+void Driver::AdvanceLink() {
   const DriverKnobs& k = radio_.knobs;
   if (s_.scan_pending && Elapsed(s_.scan_started, now_) >= k.scan_ms) {
     s_.scan_pending = false;
@@ -686,15 +777,7 @@ Outcome Driver::Query(std::uint32_t oid, std::span<std::uint8_t> data) {
       if (!need(sizeof(LinkCounters))) return Fail(ERROR_INSUFFICIENT_BUFFER);
       LinkCounters c{};
       c.TxRate = TxRate();
-      if (Connected()) {
-        const AccessPoint* ap = CurrentAp();
-        if (ap && ap->link_quality) {
-          c.LinkQuality = *ap->link_quality;
-        } else {
-          int q = (CurrentRssi() + 95) * 75 / 45;
-          c.LinkQuality = static_cast<ULONG>(std::clamp(q, 0, 100));
-        }
-      }
+      if (Connected()) c.LinkQuality = RawLinkQuality();
       c.TxCount = s_.presets.tx_count;
       c.RxCount = s_.presets.rx_count;
       std::memcpy(data.data(), &c, sizeof c);

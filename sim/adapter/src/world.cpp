@@ -133,6 +133,24 @@ void SetPowered(Store& store, const std::string& ap, bool on) {
   store.ChangeRadio([&](RadioEnvironment& radio) { FindAp(radio, ap).powered = on; });
 }
 
+void SetTraffic(Store& store, std::uint32_t tx, std::uint32_t rx) {
+  store.ChangeRadio([&](RadioEnvironment& radio) {
+    radio.knobs.traffic_tx = tx;
+    radio.knobs.traffic_rx = rx;
+  });
+}
+
+bool Roam(Store& store, const std::string& adapter, const Mac& bssid) {
+  bool moved = false;
+  store.ChangeRadio([&](RadioEnvironment& radio) {
+    auto ap = std::find_if(radio.access_points.begin(), radio.access_points.end(),
+                           [&](const AccessPoint& a) { return a.bssid == bssid; });
+    if (ap == radio.access_points.end()) throw StoreError("no access point has that BSSID");
+    store.WithDriver(adapter, [&](Driver& driver, DriverState&) { moved = driver.Roam(*ap); });
+  });
+  return moved;
+}
+
 void FailNext(Store& store, const std::string& adapter, std::uint32_t oid, FaultRule::Kind kind, std::int32_t count,
               std::uint32_t error) {
   OnDriver(store, adapter, [&](Driver&, DriverState& state) {

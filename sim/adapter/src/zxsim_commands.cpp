@@ -12,6 +12,8 @@ const char* const kZxsimUsage =
     "  set_rssi AP DBM|default              change a network's signal (default: the location's value)\n"
     "  ap_off AP | ap_on AP                 switch a network off or on\n"
     "  hw_radio ADAPTER on|off              the adapter's hardware radio switch\n"
+    "  roam ADAPTER BSSID                   move the adapter's link to that access point (even when locked)\n"
+    "  traffic TX RX                        bytes a second every connected link sends and receives\n"
     "  fail OID [set|query|any] [count=N|always] [error=N] [adapter=ID]\n"
     "                                       make the next N requests of an OID fail (default: 1 set)\n"
     "  fail_open [count=N|always] [error=N] [adapter=ID]\n"
@@ -83,6 +85,16 @@ bool Run(Store& store, const std::string& cmd, const std::vector<std::string>& a
     if (args[1] != "on" && args[1] != "off") throw Bad{"hw_radio takes on or off"};
     world::SetHardwareRadio(store, args[0], args[1] == "on");
     out << args[0] << ": hardware radio " << args[1] << "\n";
+  } else if (cmd == "roam") {
+    Arity(args, 2, 2, cmd);
+    if (!world::Roam(store, args[0], ParseMac(args[1])))
+      throw Bad{"roam: " + args[0] + " has no link that can move to " + args[1]};
+    out << args[0] << ": roamed to " << args[1] << "\n";
+  } else if (cmd == "traffic") {
+    Arity(args, 2, 2, cmd);
+    const std::uint32_t tx = Number(args[0], "tx"), rx = Number(args[1], "rx");
+    world::SetTraffic(store, tx, rx);
+    out << "traffic " << tx << " B/s sent, " << rx << " B/s received\n";
   } else if (cmd == "fail" || cmd == "fail_open") {
     size_t first = cmd == "fail" ? 1 : 0;
     if (args.size() < first) throw Bad{"fail names an OID"};

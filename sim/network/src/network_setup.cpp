@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "sim/tool_knobs.h"
 #include "win32/machine.h"
 #include "win32/registry.h"
 #include "win32/setupapi.h"
@@ -81,6 +82,11 @@ void SetUpMachine(const zx::scenario::Scenario& scenario) {
     fresh.interfaces.push_back(std::move(s));
   }
   TcpipStore::ForMachine().Change([&](TcpipState& state) { state = fresh; });
+  for (const zx::scenario::ToolBehaviour& t : scenario.tools) {
+    if (t.exit_code) zx::sim::programs::SetToolKnob(t.id, "exit_code", std::to_string(*t.exit_code));
+    if (t.run_ms) zx::sim::programs::SetToolKnob(t.id, "run_ms", std::to_string(*t.run_ms));
+    if (t.hang) zx::sim::programs::SetToolKnob(t.id, "hang", "yes");
+  }
 }
 
 void Reboot() {

@@ -2,6 +2,7 @@
 // reach the drivers, and `zxsim show` tells what a driver holds without printing its keys.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <sstream>
 #include <unistd.h>
 
@@ -140,6 +141,31 @@ TEST_F(ZxsimCommands, EventsReachTheDriverAndShowKeepsKeysHidden) {
   EXPECT_THROW(Run("move nowhere"), StoreError) << "zxsim reports it and exits with 1";
 }
 
+TEST_F(ZxsimCommands, TrafficRatesChangeFromNowOnAndARoamNeedsTheSameNetwork) {
+  Bytes ssid = SsidBlock("street-free");
+  ASSERT_EQ(Request(OID_802_11_SSID | NDIS_OID_SET_BIT, ssid).error, 0u);
+  zx::clock::Advance(300);
+  auto tx_count = [] {
+    Bytes counters(sizeof(LinkCounters), 0);
+    EXPECT_EQ(Request(OID_PRIV_COUNTERS, counters).error, 0u);
+    return WordAt(counters, offsetof(LinkCounters, TxCount));
+  };
+  const std::uint32_t start = tx_count();
+  zx::clock::Advance(10000);
+  EXPECT_EQ(tx_count() - start, 20000u);  // the scenario's 2000 bytes a second
+  EXPECT_EQ(Run("traffic 0 0"), 0);
+  zx::clock::Advance(10000);
+  EXPECT_EQ(tx_count() - start, 20000u);
+  EXPECT_EQ(Run("traffic 500 100"), 0);
+  zx::clock::Advance(2000);
+  EXPECT_EQ(tx_count() - start, 21000u);
+
+  std::string text;
+  EXPECT_EQ(Run("roam card 00-11-22-33-44-77", &text), 2) << "the cafe is another network";
+  EXPECT_NE(text.find("no link that can move"), std::string::npos) << text;
+  EXPECT_THROW(Run("roam card 00-11-22-33-44-00"), StoreError) << "no access point there";
+}
+
 TEST_F(ZxsimCommands, BadUseIsReported) {
   std::string text;
   EXPECT_EQ(Run("fail OID_NOPE", &text), 2);
@@ -147,6 +173,9 @@ TEST_F(ZxsimCommands, BadUseIsReported) {
   EXPECT_EQ(Run("fail OID_802_11_SSID count=0", &text), 2);
   EXPECT_EQ(Run("set_rssi home-ap loud", &text), 2);
   EXPECT_EQ(Run("hw_radio card maybe", &text), 2);
+  EXPECT_EQ(Run("traffic fast 100", &text), 2);
+  EXPECT_EQ(Run("traffic 100", &text), 2);
+  EXPECT_EQ(Run("roam card 00-11", &text), 2);
   std::ostringstream out;
   int rc = 0;
   EXPECT_FALSE(RunZxsimCommand("replug", {"card"}, out, &rc)) << "the plain replug is the device tool's";

@@ -102,6 +102,9 @@ TEST(ScenarioTest, BadInputsAreRefusedWithLineAndReason) {
        "t.ini:2: machine: os 'os2' is not a Windows version (unknown, 95, 98, 98se, me, nt4, 2000, xp, 2003, vista)"},
       {"[machine]\nadmin = maybe\n", "t.ini:2: machine: 'maybe' is not yes or no"},
       {"[machine]\ndriver_file = broken\n", "t.ini:2: machine: 'broken' is not one of present|absent|no_version"},
+      {"[tool.ping]\nhang = yes\n", "t.ini:1: tool.ping: no such stand-in tool (netsh, devcon)"},
+      {"[tool.netsh]\nrun_ms = 3600001\n", "t.ini:2: tool.netsh: '3600001' is out of range (0 to 3600000)"},
+      {"[tool.devcon]\nexit_code = 1\n[tool.devcon]\n", "t.ini:3: duplicate section [tool.devcon] (first at line 1)"},
       {"[machine]\n[machine]\n", "t.ini:2: a second [machine] section"},
       {"[adapter.a]\n[adapter.a]\n", "t.ini:2: duplicate section [adapter.a] (first at line 1)"},
       {"[adapter.a]\nbus = isa\n", "t.ini:2: adapter.a: 'isa' is not one of pci|usb"},
@@ -149,6 +152,51 @@ TEST(ScenarioTest, BadInputsAreRefusedWithLineAndReason) {
     } catch (const ParseError& e) {
       EXPECT_EQ(std::string(e.what()), c.error) << c.text;
     }
+  }
+}
+
+TEST(ScenarioTest, KeysTheMachineDoesNotSimulateAreRefused) {
+  const std::string ap = "[ap.a]\nssid = \"a\"\nbssid = 00-11-22-33-44-55\n";  // the key comes at line 4
+  struct Case {
+    std::string head;
+    const char* key;
+    const char* value;
+    const char* section;
+    int line;
+  } cases[] = {
+      {"[driver]\n", "beacon_loss_ms", "500", "driver", 2},
+      {"[driver]\n", "bss_ageout_ms", "0", "driver", 2},
+      {"[driver]\n", "jitter_db", "3", "driver", 2},
+      {"[driver]\n", "resume_usb", "replug", "driver", 2},
+      {"[driver]\n", "scan_order", "rssi_desc", "driver", 2},
+      {"[driver]\n", "scan_busy_refuse", "yes", "driver", 2},
+      {"[driver]\n", "config_set_while_associated", "refuse", "driver", 2},
+      {"[driver]\n", "region_high_bytes", "0x12", "driver", 2},
+      {"[driver]\n", "ibss_bad_channel", "fail", "driver", 2},
+      {"[driver]\n", "use_selected_channels", "yes", "driver", 2},
+      {"[driver]\n", "oid_sets_require_admin", "yes", "driver", 2},
+      {ap, "max_rate", "22", "ap.a", 4},
+      {ap, "acl_allow", "00-1A-2B-3C-4D-5E", "ap.a", 4},
+      {ap, "acl_deny", "00-1A-2B-3C-4D-5E", "ap.a", 4},
+      {ap, "max_stations", "1", "ap.a", 4},
+      {"[wzc]\n", "preferred", "\"home\"", "wzc", 2},
+      {"[wzc]\n", "park", "yes", "wzc", 2},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.head + c.key + " = " + c.value + "\n";
+    try {
+      Parse(text, "t.ini");
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const ParseError& e) {
+      EXPECT_EQ(std::string(e.what()), "t.ini:" + std::to_string(c.line) + ": " + c.section + ": '" + c.key +
+                                           "' is not simulated by this machine; leave it out");
+    }
+  }
+  try {
+    Parse("[location.desk]\n[script]\n@0 move desk\n@10 advance 5\n", "t.ini");
+    ADD_FAILURE() << "a script was accepted";
+  } catch (const ParseError& e) {
+    EXPECT_EQ(std::string(e.what()), "t.ini:3: script: timed steps are not played by this machine; run them as zxsim commands");
   }
 }
 

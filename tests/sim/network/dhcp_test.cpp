@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "sim/adapter/store.h"
+#include "sim/adapter/world.h"
 #include "sim/dhcp.h"
 #include "sim/machine_setup.h"
 #include "sim/tcpip_state.h"
@@ -150,6 +151,36 @@ TEST_F(Dhcp, ALinkDownDropsTheLeaseAndARelinkRenewsIt) {
   EXPECT_EQ(Dotted(again.address), "192.168.7.176");
   EXPECT_GT(again.lease_obtained_ms, first);
   EXPECT_EQ(Value("DhcpIPAddress"), "192.168.7.176");
+}
+
+TEST_F(Dhcp, ARoamKeepsTheLeaseOfItsNetworkAndAnotherNetworkLeasesAgain) {
+  struct Case {
+    const char* second_network;
+    const char* address;  // after the roam and the network's delay
+    bool same_lease;
+  } cases[] = {
+      {"net", "192.168.7.176", true},
+      {"other", "10.9.0.221", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second_network);
+    const std::string second = std::string("network = net\n[ap.open-2]\nssid = \"open\"\nbssid = 00-11-22-33-44-12\n") +
+                               "channel = 6\nsecurity = open\nnetwork = " + c.second_network + "\n";
+    Init(Scenario("delay_ms = 1000\nfirst_address = 192.168.7.50\n",
+                  "\n[network.other]\nsubnet = 10.9.0.0/24\ngateway = 10.9.0.1\ndelay_ms = 500\n", second));
+    Connect();
+    zx::clock::AdvanceTo(up_at_ + 2000);
+    const InterfaceState before = Card();
+    ASSERT_EQ(Dotted(before.address), "192.168.7.176");
+    sim::adapter::Store store = sim::adapter::Store::ForMachine();
+    ASSERT_TRUE(sim::adapter::world::Roam(store, "card", {0x00, 0x11, 0x22, 0x33, 0x44, 0x12}));
+    zx::clock::Advance(500);
+    const InterfaceState after = Card();
+    EXPECT_TRUE(after.media_connected);
+    EXPECT_EQ(Dotted(after.address), c.address);
+    EXPECT_EQ(after.lease_obtained_ms == before.lease_obtained_ms, c.same_lease);
+    TearDown();
+  }
 }
 
 }  // namespace

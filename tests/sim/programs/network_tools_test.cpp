@@ -36,11 +36,12 @@ constexpr const char* kCard = "PCI\\VEN_1F3A&DEV_0201&SUBSYS_02011F3A&REV_01\\4&
 class NetworkTools : public ::testing::Test {
  protected:
   void SetUp() override { Init(""); }
-  void Init(const std::string& machine_lines, const std::string& os = "xp") {
+  void Init(const std::string& machine_lines, const std::string& os = "xp", const std::string& sections = "") {
     root_ = std::filesystem::temp_directory_path() / ("zx-network-tools-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root_);
     std::string text = zx::sim::kDefaultScenarioText;
     text.insert(text.find("[machine]\n") + 10, machine_lines);
+    text += sections;
     zx::sim::InitOptions options;
     options.os = os;
     zx::sim::InitMachine(root_, text, "default.ini", options);
@@ -182,6 +183,19 @@ TEST_F(NetworkTools, NetshNeedsAnAdministratorAndCanFailOrHang) {
   EXPECT_TRUE(Card().dhcp);
   EXPECT_EQ(Run(std::string("devcon.exe restart \"@") + kCard + "\" "), 1u);
   EXPECT_EQ(zx::devices::Find(kCard)->start_count, 1u);
+}
+
+TEST_F(NetworkTools, TheScenarioSetsHowEachToolBehaves) {
+  TearDown();
+  Init("", "xp", "\n[tool.netsh]\nexit_code = 4\n\n[tool.devcon]\nrun_ms = 2500\n");
+  EXPECT_EQ(Run(std::string("netsh.exe interface ip set address \"") + kName +
+                "\" source=static 10.0.0.5 255.0.0.0 gateway=none"),
+            4u);
+  EXPECT_TRUE(Card().dhcp) << "a failing tool changes nothing";
+  const std::uint64_t before = zx::clock::Now();
+  EXPECT_EQ(Run(std::string("devcon.exe restart \"@") + kCard + "\" "), 0u);
+  EXPECT_GE(zx::clock::Now() - before, 2500u);
+  EXPECT_EQ(zx::devices::Find(kCard)->start_count, 2u);
 }
 
 TEST_F(NetworkTools, DevconRestartsTheDeviceAndTheDriverStartsAgain) {

@@ -183,11 +183,8 @@ struct AccessPoint {  // [ap.ID]: an access point or an ad hoc cell
   bool hidden = false;
   std::uint16_t beacon_period = 100;
   std::vector<std::uint8_t> rates;  // 500 kb/s units, basic rates with 0x80; empty: from phy
-  std::optional<std::uint8_t> max_rate;
   std::string radius;   // [radius.ID] id or ""
   std::string network;  // [network.ID] id or ""
-  std::vector<Mac> acl_allow, acl_deny;
-  std::optional<std::uint32_t> max_stations;
   std::optional<std::uint32_t> link_quality;
   bool powered = true;
 };
@@ -262,8 +259,6 @@ struct Wzc {  // [wzc]
   std::uint32_t control_flags = 0x00008003;
   std::string flags_type = "dword";       // dword | binary
   std::string interface_key = "present";  // present | absent | no_value
-  std::vector<std::string> preferred;     // "<ssid>[:key]"
-  bool park = false;
   std::uint32_t scan_ms = 60000;
   std::uint32_t stop_ms = 0;
   std::uint32_t start_ms = 0;
@@ -281,46 +276,44 @@ struct Supplicant {  // [supplicant]
   std::uint32_t eap_ms = 800;
 };
 
+// [tool.netsh], [tool.devcon]: how a stand-in tool behaves beyond what its command line asks.
+struct ToolBehaviour {
+  std::string id;  // netsh | devcon
+  int line = 0;
+  std::optional<int> exit_code;        // none: the tool's own result
+  std::optional<std::uint32_t> run_ms;  // none: the tool's own run time
+  bool hang = false;
+};
+
 struct Driver {  // [driver]: behaviour knobs of the driver model
   std::uint32_t scan_ms = 1000;
   std::uint32_t reconnect_ms = 3000;
   std::uint32_t handshake_ms = 1000;
   std::uint32_t eapol_timeout_ms = 10000;
-  std::uint32_t beacon_loss_ms = 500;
   std::uint32_t restart_ms = 1000;
   std::uint32_t dhcp_ms = 1000;
-  std::uint32_t bss_ageout_ms = 0;  // 0: entries never age out
   int sensitivity_dbm = -95;
-  int jitter_db = 0;
   std::string resume_state = "blank";        // blank | registry | keep
-  std::string resume_usb = "keep";           // keep | replug
   std::string wep_open_wrong_key = "fail";   // fail | associate
   std::string wep_check = "strict";          // strict | tx_only
   bool enforce_rates = true;
-  std::string scan_order = "scenario";       // scenario | rssi_desc | seeded_shuffle
   std::string hidden = "empty";              // empty | zeros
   bool list_adds_current = true;             // the associated BSS is added to the list when missing
-  bool scan_busy_refuse = false;
   std::string bssid_query_disconnected = "fail";  // fail | zero
   std::string ssid_query_disconnected = "empty";  // empty | desired | fail
   std::string infra_set_clears = "keys+link";     // keys+link | nothing
   std::uint32_t frag_min = 256;                   // 256 or 0
   std::string config_zero = "accept";             // accept | refuse
-  std::string config_set_while_associated = "accept";
   std::string ac_power_cam_old_driver = "accept";  // accept | refuse
-  std::uint32_t region_high_bytes = 0;
   std::string empty_ssid = "any";                  // any | none
   bool autoconnect = true;
   bool join_hidden_by_bssid = false;
   bool connect_before_8021x = false;
-  std::string ibss_bad_channel = "first_allowed";  // first_allowed | fail
   std::string ibss_connected = "on_create";        // on_create | on_peer
   bool roam = false;
   int roam_hysteresis_db = 10;
   std::uint32_t traffic_tx = 2000;  // bytes per second while connected
   std::uint32_t traffic_rx = 8000;
-  bool use_selected_channels = false;
-  bool oid_sets_require_admin = false;
   bool autonet = false;
   bool iphlp_fail = false;
 };
@@ -347,6 +340,7 @@ struct Scenario {
   Supplicant supplicant;
   Driver driver;
   std::vector<ScriptStep> script;
+  std::vector<ToolBehaviour> tools;
 
   const Adapter* FindAdapter(std::string_view id) const;
   const AccessPoint* FindAccessPoint(std::string_view id) const;

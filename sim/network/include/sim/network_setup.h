@@ -8,7 +8,7 @@
 namespace sim::network {
 
 // zxsim init: a fresh interface for every adapter (DHCP, nothing leased), the IP Helper fault of the
-// scenario, and on 98/ME the registry's configuration.
+// scenario, on 98/ME the registry's configuration, and the stand-in tools' behaviour ([tool.NAME]).
 void SetUpMachine(const zx::scenario::Scenario& scenario);
 
 // The machine starts again (zxsim reboot): the links are down, leases are gone, and on 98/ME each

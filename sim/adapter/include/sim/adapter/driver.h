@@ -186,6 +186,9 @@ class Driver {
 
   // World events that concern one driver directly.
   void SetHardwareRadio(bool on);
+  // Moves the link to access point `ap` of the same SSID at once, as a roam the world forces (also under
+  // a BSSID lock). False when the adapter has no link or cannot join that access point.
+  bool Roam(const AccessPoint& ap);
 
   // The signal of an access point now (drift included), or nothing when it is out of range.
   std::optional<int> Rssi(const AccessPoint& ap) const;
@@ -210,6 +213,11 @@ class Driver {
   void DropLink(std::uint32_t extra_info);
   void RadioSwitchedOn(bool was_off);
   void ResolveAttempt(std::uint32_t at);
+  void JoinBss(const AccessPoint& ap, bool awaits_port, std::uint32_t at);
+  void AdvanceLink();
+  void RoamToStronger();
+  void AccrueTraffic(std::uint32_t from);
+  std::uint32_t RawLinkQuality() const;
   bool ChannelCarried(int channel) const;  // by the region and the hardware's bands
   bool ChannelAllowed(int channel) const;  // and by the wireless mode
   bool PhyCompatible(const AccessPoint& ap) const;

@@ -27,6 +27,13 @@ void SetHardwareRadio(Store& store, const std::string& adapter, bool on);
 void Move(Store& store, const std::string& location);
 void SetSignal(Store& store, const std::string& ap, std::optional<int> dbm);  // nothing: the location's value
 void SetPowered(Store& store, const std::string& ap, bool on);
+// The traffic every connected link carries from now on, in bytes a second (what passed so far is
+// counted at the old rates).
+void SetTraffic(Store& store, std::uint32_t tx, std::uint32_t rx);
+// Moves the adapter's link to the access point with `bssid` (of the same SSID) at once, also under a
+// BSSID lock. False when the adapter has no link or cannot join it there; StoreError when no access
+// point has that BSSID.
+bool Roam(Store& store, const std::string& adapter, const Mac& bssid);
 
 // Driver faults: the next `count` requests of `oid` (either form; -1: every one) fail with `error`.
 void FailNext(Store& store, const std::string& adapter, std::uint32_t oid, FaultRule::Kind kind,
