@@ -1015,8 +1015,9 @@ class Parser {
         {"traffic", [&](const Entry& e) {
            auto items = List(e.value);
            if (items.size() != 2) Bad("traffic is '<tx B/s>, <rx B/s>'");
-           d.traffic_tx = U32(items[0]);
-           d.traffic_rx = U32(items[1]);
+           constexpr long long kMost = 10000000;  // the driver model's kMaxTrafficRate
+           d.traffic_tx = static_cast<std::uint32_t>(Integer(items[0], 0, kMost));
+           d.traffic_rx = static_cast<std::uint32_t>(Integer(items[1], 0, kMost));
          }},
         {"use_selected_channels", Refused},
         {"oid_sets_require_admin", Refused},

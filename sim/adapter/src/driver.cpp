@@ -561,7 +561,7 @@ void Driver::AccrueTraffic(std::uint32_t from) {
   const std::uint64_t start = begin, end = now_;
   if (end <= start) return;
   const DriverKnobs& k = radio_.knobs;
-  const std::uint64_t tx = k.traffic_tx, rx = k.traffic_rx;
+  const std::uint64_t tx = std::min(k.traffic_tx, kMaxTrafficRate), rx = std::min(k.traffic_rx, kMaxTrafficRate);
   // Events at `per_second` / `divisor` a second from `start` to `end`.
   auto grown = [&](std::uint64_t per_second, std::uint64_t divisor) {
     return per_second * end / (1000 * divisor) - per_second * start / (1000 * divisor);

@@ -93,6 +93,8 @@ bool Run(Store& store, const std::string& cmd, const std::vector<std::string>& a
   } else if (cmd == "traffic") {
     Arity(args, 2, 2, cmd);
     const std::uint32_t tx = Number(args[0], "tx"), rx = Number(args[1], "rx");
+    if (tx > kMaxTrafficRate || rx > kMaxTrafficRate)
+      throw Bad{"traffic is at most " + std::to_string(kMaxTrafficRate) + " bytes a second each way"};
     world::SetTraffic(store, tx, rx);
     out << "traffic " << tx << " B/s sent, " << rx << " B/s received\n";
   } else if (cmd == "fail" || cmd == "fail_open") {

@@ -175,6 +175,7 @@ TEST_F(ZxsimCommands, BadUseIsReported) {
   EXPECT_EQ(Run("hw_radio card maybe", &text), 2);
   EXPECT_EQ(Run("traffic fast 100", &text), 2);
   EXPECT_EQ(Run("traffic 100", &text), 2);
+  EXPECT_EQ(Run("traffic 10000001 0", &text), 2);
   EXPECT_EQ(Run("roam card 00-11", &text), 2);
   std::ostringstream out;
   int rc = 0;

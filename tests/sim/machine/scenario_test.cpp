@@ -102,6 +102,7 @@ TEST(ScenarioTest, BadInputsAreRefusedWithLineAndReason) {
        "t.ini:2: machine: os 'os2' is not a Windows version (unknown, 95, 98, 98se, me, nt4, 2000, xp, 2003, vista)"},
       {"[machine]\nadmin = maybe\n", "t.ini:2: machine: 'maybe' is not yes or no"},
       {"[machine]\ndriver_file = broken\n", "t.ini:2: machine: 'broken' is not one of present|absent|no_version"},
+      {"[driver]\ntraffic = 20000000, 0\n", "t.ini:2: driver: '20000000' is out of range (0 to 10000000)"},
       {"[tool.ping]\nhang = yes\n", "t.ini:1: tool.ping: no such stand-in tool (netsh, devcon)"},
       {"[tool.netsh]\nrun_ms = 3600001\n", "t.ini:2: tool.netsh: '3600001' is out of range (0 to 3600000)"},
       {"[tool.devcon]\nexit_code = 1\n[tool.devcon]\n", "t.ini:3: duplicate section [tool.devcon] (first at line 1)"},

@@ -68,6 +68,10 @@ struct Location {
   int noise_dbm = -92;
 };
 
+// The most traffic a link is given, in bytes a second each way: more than an 802.11 link carries, and
+// small enough that the counters' arithmetic over the whole 32-bit clock stays within 64 bits.
+inline constexpr std::uint32_t kMaxTrafficRate = 10000000;
+
 // Behaviour knobs of the driver model (the scenario's [driver] section, the ones the model honours).
 struct DriverKnobs {
   std::uint32_t scan_ms = 1000;
