@@ -109,14 +109,20 @@ DWORD Collect(std::vector<Entry>* entries) {
   return ERROR_SUCCESS;
 }
 
-// A machine-clock time as calendar seconds.
-time_t CalendarTime(std::uint64_t machine_ms) {
-  if (machine_ms == 0) return 0;
-  const auto now_ms = static_cast<std::int64_t>(zx::clock::Now());
-  return std::time(nullptr) + (static_cast<std::int64_t>(machine_ms) - now_ms) / 1000;
+// Calendar milliseconds minus machine-clock milliseconds, read once per answer so that every time in it
+// is converted alike (a lease of a day stays exactly a day long).
+std::int64_t CalendarOffsetMs() {
+  return static_cast<std::int64_t>(std::time(nullptr)) * 1000 - static_cast<std::int64_t>(zx::clock::Now());
 }
 
-void Fill(const Entry& e, DWORD index, IP_ADAPTER_INFO* out) {
+// A machine-clock time as calendar seconds (0 stays "never").
+time_t CalendarTime(std::uint64_t machine_ms, std::int64_t offset_ms) {
+  if (machine_ms == 0) return 0;
+  const std::int64_t ms = static_cast<std::int64_t>(machine_ms) + offset_ms;
+  return static_cast<time_t>(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000));
+}
+
+void Fill(const Entry& e, DWORD index, std::int64_t offset_ms, IP_ADAPTER_INFO* out) {
   std::memset(out, 0, sizeof *out);
   out->ComboIndex = index;
   out->Index = index;
@@ -132,8 +138,8 @@ void Fill(const Entry& e, DWORD index, IP_ADAPTER_INFO* out) {
   SetAddress(&out->DhcpServer, e.dhcp ? e.dhcp_server : 0, 0);
   SetAddress(&out->PrimaryWinsServer, 0, 0);
   SetAddress(&out->SecondaryWinsServer, 0, 0);
-  out->LeaseObtained = CalendarTime(e.lease_obtained_ms);
-  out->LeaseExpires = CalendarTime(e.lease_expires_ms);
+  out->LeaseObtained = CalendarTime(e.lease_obtained_ms, offset_ms);
+  out->LeaseExpires = CalendarTime(e.lease_expires_ms, offset_ms);
 }
 
 }  // namespace
@@ -148,8 +154,9 @@ DWORD WINAPI GetAdaptersInfo(PIP_ADAPTER_INFO pAdapterInfo, PULONG pOutBufLen) {
     *pOutBufLen = needed;
     return ERROR_BUFFER_OVERFLOW;
   }
+  const std::int64_t offset_ms = CalendarOffsetMs();
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    Fill(entries[i], static_cast<DWORD>(i + 1), &pAdapterInfo[i]);
+    Fill(entries[i], static_cast<DWORD>(i + 1), offset_ms, &pAdapterInfo[i]);
     pAdapterInfo[i].Next = i + 1 < entries.size() ? &pAdapterInfo[i + 1] : nullptr;
   }
   return ERROR_SUCCESS;

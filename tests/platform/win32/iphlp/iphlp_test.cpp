@@ -110,14 +110,17 @@ TEST_F(AdaptersInfo, ValuesOfTheLiveState) {
   const auto write = [](const std::function<void(net::InterfaceState&)>& change) {
     net::TcpipStore::ForMachine().Change([&](net::TcpipState& s) { change(*s.Find("card")); });
   };
-  const auto leased = [&] {
-    write([](net::InterfaceState& s) {
-      s.dhcp = true;
-      s.lease = {0xC0A8010A, 0xFFFFFF00, 0xC0A80101, 0xC0A801FE, {0xC0A80101}, 86400};
-      s.lease_obtained_ms = zx::clock::Now();
-      s.lease_expires_ms = s.lease_obtained_ms + 86400000;
-      s.lease_due_ms = 0;
-    });
+  // A day's lease, obtained `age_ms` ago: its length stays a whole day whatever the fraction of a second.
+  const auto leased_ago = [&](std::uint64_t age_ms) {
+    return [&write, age_ms] {
+      write([age_ms](net::InterfaceState& s) {
+        s.dhcp = true;
+        s.lease = {0xC0A8010A, 0xFFFFFF00, 0xC0A80101, 0xC0A801FE, {0xC0A80101}, 86400};
+        s.lease_obtained_ms = zx::clock::Now() - age_ms;
+        s.lease_expires_ms = s.lease_obtained_ms + 86400000;
+        s.lease_due_ms = 0;
+      });
+    };
   };
   const auto fixed = [&] {
     write([](net::InterfaceState& s) {
@@ -137,7 +140,8 @@ TEST_F(AdaptersInfo, ValuesOfTheLiveState) {
     const char *address, *mask, *gateway, *server;
     time_t lease_seconds;
   } cases[] = {
-      {"leased", leased, 1, "192.168.1.10", "255.255.255.0", "192.168.1.1", "192.168.1.254", 86400},
+      {"leased", leased_ago(0), 1, "192.168.1.10", "255.255.255.0", "192.168.1.1", "192.168.1.254", 86400},
+      {"leased 1.5 s ago", leased_ago(1500), 1, "192.168.1.10", "255.255.255.0", "192.168.1.1", "192.168.1.254", 86400},
       {"static", fixed, 0, "10.0.0.5", "255.0.0.0", "10.0.0.1", "0.0.0.0", 0},
       {"leased, then the link lost", link_lost, 1, "0.0.0.0", "0.0.0.0", "0.0.0.0", "0.0.0.0", 0},
   };
