@@ -6,6 +6,8 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 namespace zx::present::x11 {
 
@@ -14,6 +16,7 @@ namespace {
 constexpr int kSlot = 22;  // one icon's place in the small window
 constexpr int kIcon = 16;
 constexpr int kFallbackBorder = 2;
+constexpr const char* kFallbackClass = "zx-notification-area";
 constexpr gdi::Pixel kFace = 0xD4D0C8;
 constexpr long kSystemTrayRequestDock = 0;
 constexpr long kXembedMapped = 1;
@@ -154,7 +157,7 @@ void Tray::DrawIcon(const Icon& icon) {
 void Tray::PlaceFallback() {
   const int n = static_cast<int>(icons_.size());
   const int width = n * kSlot + 2 * kFallbackBorder, height = kSlot + 2 * kFallbackBorder;
-  const int x = work_.right - width, y = work_.bottom - height;
+  const int x = work_.right - fallback_inset_ - width, y = work_.bottom - height;
   if (!fallback_) {
     XSetWindowAttributes a{};
     a.background_pixel = kFace;
@@ -169,6 +172,8 @@ void Tray::PlaceFallback() {
     XChangeProperty(display_, fallback_, atoms_.net_wm_state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&atoms_.net_wm_state_above), 1);
     XStoreName(display_, fallback_, "zx notification area");
+    XClassHint cls{const_cast<char*>(kFallbackClass), const_cast<char*>("Zx")};
+    XSetClassHint(display_, fallback_, &cls);
   }
   XSizeHints hints{};
   hints.flags = USPosition | PPosition | PMinSize | PMaxSize;
@@ -180,12 +185,42 @@ void Tray::PlaceFallback() {
   XMoveResizeWindow(display_, fallback_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
+// The left edge of the other programs' small windows on the screen (the work area's right edge when
+// there are none); a window manager's frames hold them one level down.
+int Tray::OthersLeftEdge() const {
+  int left = work_.right;
+  std::function<void(Window, int)> visit = [&](Window w, int depth) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, w, &root, &parent, &children, &count)) return;
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes a{};
+      if (children[i] == fallback_ || !XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable)
+        continue;
+      XClassHint hint{};
+      const bool ours = XGetClassHint(display_, children[i], &hint) && hint.res_name &&
+                        std::strcmp(hint.res_name, kFallbackClass) == 0;
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+      int x = 0, y = 0;
+      Window child = 0;
+      if (ours && XTranslateCoordinates(display_, children[i], root_, 0, 0, &x, &y, &child)) left = std::min(left, x);
+      else if (!ours && depth == 0)
+        visit(children[i], 1);
+    }
+    if (children) XFree(children);
+  };
+  visit(root_, 0);
+  return left;
+}
+
 void Tray::DrawFallback() {
   if (icons_.empty() || manager_) {
     if (fallback_mapped_) XUnmapWindow(display_, fallback_);
     fallback_mapped_ = false;
     return;
   }
+  if (!fallback_mapped_) fallback_inset_ = std::max(0, static_cast<int>(work_.right) - OthersLeftEdge());
   PlaceFallback();
   if (!fallback_mapped_) XMapRaised(display_, fallback_);
   else

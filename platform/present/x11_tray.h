@@ -1,7 +1,9 @@
 // Notification-area icons on an X display: docked in the desktop's tray manager (the system tray
 // protocol, each icon an embedded window of its own), or, while no manager runs, shown side by side in a
 // small window of ours at the bottom right of the work area. A manager that starts later takes the
-// icons; one that goes away hands them back to the small window.
+// icons; one that goes away hands them back to the small window. Only the program that owns an icon has
+// its picture and hears its clicks, so each program shows its own icons; a program's small window opens
+// to the left of those other programs already show, not over them.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -44,6 +46,7 @@ class Tray {
   void DrawIcon(const Icon& icon);
   void DrawFallback();
   void PlaceFallback();
+  int OthersLeftEdge() const;
   Window MakeIconWindow();
   Icon* ByWindow(Window window, IconKey* key);
   bool DeliverMouse(const XEvent& event, IconKey key);
@@ -57,6 +60,7 @@ class Tray {
   Window manager_ = 0;
   Window fallback_ = 0;
   bool fallback_mapped_ = false;
+  int fallback_inset_ = 0;  // from the work area's right edge: other programs' small windows are there
   RECT work_{};
   std::map<IconKey, Icon> icons_;
   GC gc_;

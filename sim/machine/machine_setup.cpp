@@ -405,6 +405,7 @@ void WriteSettings(const Scenario& s) {
   settings.Set("psapi", m.psapi ? "yes" : "no");
   settings.Set("toolhelp", m.toolhelp ? "yes" : "no");
   settings.Set("toolhelp_names", m.toolhelp_names);
+  settings.Set("screen", std::to_string(m.screen_width) + "x" + std::to_string(m.screen_height));
   settings.Set("wzc", HasWzc(s) ? (s.wzc.state == "stopped" ? "stopped" : "running") : "absent");
   settings.Set("scenario", scenario::kMachineCopy);
   std::filesystem::path root = zx::machine::Root();

@@ -172,6 +172,15 @@ long long Integer(const std::string& v, long long min, long long max) {
 std::uint32_t U32(const std::string& v) { return static_cast<std::uint32_t>(Integer(v, 0, 0xFFFFFFFFll)); }
 int Int(const std::string& v, int min, int max) { return static_cast<int>(Integer(v, min, max)); }
 
+// WIDTHxHEIGHT, as a display's size is written ("1024x768").
+void ScreenSize(const std::string& v, int* width, int* height) {
+  const size_t x = v.find_first_of("xX");
+  if (x == std::string::npos || x == 0 || x + 1 >= v.size())
+    Bad("screen '" + v + "' is not WIDTHxHEIGHT (1024x768)");
+  *width = Int(v.substr(0, x), 320, 8192);
+  *height = Int(v.substr(x + 1), 240, 8192);
+}
+
 bool Flag(const std::string& v) {
   std::string s = Lower(Trim(v));
   if (s == "yes" || s == "on" || s == "true" || s == "1") return true;
@@ -536,6 +545,7 @@ class Parser {
         {"psapi", [&](const Entry& e) { m.psapi = Flag(e.value); }},
         {"toolhelp", [&](const Entry& e) { m.toolhelp = Flag(e.value); }},
         {"toolhelp_names", [&](const Entry& e) { m.toolhelp_names = OneOf(e.value, {"long", "short83"}); }},
+        {"screen", [&](const Entry& e) { ScreenSize(Trim(e.value), &m.screen_width, &m.screen_height); }},
     });
   }
 

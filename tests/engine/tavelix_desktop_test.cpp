@@ -3,6 +3,7 @@
 // with a tray manager and real X input (its icon docked, its tip, its menu inside the screen, Exit; a
 // second instance's box and regionpick's dialog as windows of their own), and without a tray manager
 // (the small icon window, whose clicks reach the program).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,7 +15,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -69,7 +72,8 @@ bool HasIcon(pid_t pid) {
 
 // A program of the machine, ended (and reaped) when the test is done with it.
 struct Program {
-  explicit Program(const std::string& exe, bool headless) {
+  // `error_file`: where its stderr goes (else the test's own).
+  Program(const std::string& exe, bool headless, const std::string& error_file = "") {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
       if (std::strncmp(*e, "ZX_HEADLESS=", 12) != 0) env.push_back(*e);
@@ -79,7 +83,12 @@ struct Program {
     envp.push_back(nullptr);
     std::string path = exe;
     char* args[] = {path.data(), nullptr};
-    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, args, envp.data()) != 0) pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!error_file.empty())
+      posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, args, envp.data()) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
   }
   ~Program() {
     if (pid > 0 && !ended) {
@@ -115,7 +124,8 @@ TEST(TavelixDesktop, HeadlessWindowsAreListedAnsweredAndTheIconDrivenByZxsim) {
   ASSERT_TRUE(Within(20, [&] { return HasIcon(first.pid); })) << "the first TAVELIX showed no icon";
 
   // A second instance refuses with a box of its own, listed with its text and button, and answered.
-  Program second(TAVELIX_EXE, true);
+  const std::string told = (machine.root / "second.stderr").string();
+  Program second(TAVELIX_EXE, true, told);
   ASSERT_TRUE(Within(20, [&] { return WindowOf(second.pid, "#32770").has_value(); })) << Zxsim("show");
   const std::string shown = Zxsim("show");
   const std::string box_line = "pid " + std::to_string(second.pid) + ": #32770 \"";
@@ -130,6 +140,13 @@ TEST(TavelixDesktop, HeadlessWindowsAreListedAnsweredAndTheIconDrivenByZxsim) {
   EXPECT_NE(Zxsim("answer " + std::to_string(second.pid) + " ok").find("pressed OK"), std::string::npos);
   ASSERT_TRUE(second.Ends(10)) << "the second TAVELIX did not end after its box was answered";
   EXPECT_EQ(WEXITSTATUS(second.status), 0);
+  // Without a display it also told its user on stderr what the box says and how to answer it.
+  std::ostringstream told_in;
+  told_in << std::ifstream(told).rdbuf();
+  const std::string told_text = told_in.str();
+  EXPECT_NE(told_text.find(box->title + ": " + kRefusal + "\n(zxsim answer " + std::to_string(second.pid) + " OK)"),
+            std::string::npos)
+      << told_text;
 
   // The icon's right click opens its menu, which the list shows with its items.
   EXPECT_NE(Zxsim("tray rclick").find("rclick sent to icon"), std::string::npos);

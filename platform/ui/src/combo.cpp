@@ -170,8 +170,10 @@ void OpenList(HWND combo) {
   s.hot = s.selection;
   s.press = ComboState::Press::kNone;
   EnsureVisible(s, std::max(0, s.selection));
+  // Under the field, or over it where the work area ends first.
+  const POINT at = PopupPlace(r, SIZE{r.right - r.left, height}, 0, 0);
   HWND list = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "ComboLBox", "",
-                              WS_POPUP | WS_BORDER, r.left, r.bottom, r.right - r.left, height, nullptr, nullptr,
+                              WS_POPUP | WS_BORDER, at.x, at.y, r.right - r.left, height, nullptr, nullptr,
                               nullptr, nullptr);
   if (!list) return;
   s.list = list;

@@ -145,6 +145,9 @@ void SyncDesktop(present::Presenter& presenter);
 void ForgetDesktop();
 void DesktopInput(const present::InputEvent& event);
 present::Presenter* DesktopPresenter();
+// Where a popup of `size` opens beside `anchor` (screen coordinates): `below` pixels under its bottom,
+// or, when the work area ends first, `above` pixels over its top; kept inside the work area.
+POINT PopupPlace(const RECT& anchor, SIZE size, int below, int above);
 
 // Messages.
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

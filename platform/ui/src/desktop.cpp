@@ -235,4 +235,12 @@ void DesktopInput(const present::InputEvent& e) {
   if (TheDesk().active != hwnd) Activate(hwnd, WA_ACTIVE);
 }
 
+POINT PopupPlace(const RECT& anchor, SIZE size, int below, int above) {
+  const RECT work = zx::ui::screen::WorkArea();
+  int y = anchor.bottom + below;
+  if (y + size.cy > work.bottom) y = anchor.top - above - size.cy;
+  const int x = std::max<int>(work.left, std::min<int>(anchor.left, work.right - size.cx));
+  return POINT{x, std::max<int>(work.top, std::min<int>(y, work.bottom - size.cy))};
+}
+
 }  // namespace zx::ui::detail

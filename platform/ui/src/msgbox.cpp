@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 #include <cstdio>
+#include <span>
 
 #include "desk.h"
 #include "zx/ui/dialogs.h"

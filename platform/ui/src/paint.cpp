@@ -1,8 +1,11 @@
 // Invalidation, WM_PAINT, paint and window DCs, the non-client frame, and the virtual screen.
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "desk.h"
+#include "win32/machine.h"
 #include "zx/present/presenter.h"
 #include "zx/ui/screen.h"
 
@@ -23,14 +26,30 @@ RECT WholeClient(const Window& w) {
 }
 
 struct ScreenState {
-  int width = gdi::kScreenWidth;  // headless
-  int height = gdi::kScreenHeight;
+  int width = 0, height = 0;  // headless, as SetSize gave it (0: the machine's)
   std::unique_ptr<present::Presenter> presenter;
   unsigned presenter_wake = 0;
 };
 ScreenState& TheScreen() {
   static ScreenState* s = new ScreenState;
   return *s;
+}
+
+// The machine's `screen` setting, WIDTHxHEIGHT; the default size where it is missing or not a size.
+SIZE MachineScreen() {
+  const std::string text = zx::machine::Current().GetText("screen", "");
+  int width = 0, height = 0;
+  char end = 0;
+  if (std::sscanf(text.c_str(), "%5dx%5d%c", &width, &height, &end) != 2 || width < 320 || height < 240 ||
+      width > 8192 || height > 8192)
+    return SIZE{gdi::kScreenWidth, gdi::kScreenHeight};
+  return SIZE{width, height};
+}
+
+// The headless screen's size.
+SIZE HeadlessSize() {
+  const ScreenState& s = TheScreen();
+  return s.width > 0 ? SIZE{s.width, s.height} : MachineScreen();
 }
 
 }  // namespace
@@ -234,8 +253,8 @@ std::vector<HWND> ZOrder() {
 
 const gdi::Surface& ComposeScreen() {
   Desk& desk = TheDesk();
-  ScreenState& s = TheScreen();
-  if (desk.screen.Width() != s.width || desk.screen.Height() != s.height) desk.screen = gdi::Surface(s.width, s.height);
+  const SIZE size = HeadlessSize();
+  if (desk.screen.Width() != size.cx || desk.screen.Height() != size.cy) desk.screen = gdi::Surface(size.cx, size.cy);
   std::vector<gdi::Layer> layers;
   std::vector<HWND> order = ZOrder();
   std::vector<std::vector<RECT>> shapes;
@@ -280,16 +299,17 @@ void SetSize(int width, int height) {
 }
 int Width() {
   const ScreenState& s = TheScreen();
-  return s.presenter ? s.presenter->Width() : s.width;
+  return s.presenter ? s.presenter->Width() : HeadlessSize().cx;
 }
 int Height() {
   const ScreenState& s = TheScreen();
-  return s.presenter ? s.presenter->Height() : s.height;
+  return s.presenter ? s.presenter->Height() : HeadlessSize().cy;
 }
 RECT WorkArea() {
   const ScreenState& s = TheScreen();
   if (s.presenter) return s.presenter->WorkArea();
-  return RECT{0, 0, s.width, s.height - kTaskbarHeight};
+  const SIZE size = HeadlessSize();
+  return RECT{0, 0, size.cx, size.cy - kTaskbarHeight};
 }
 
 const gdi::Surface& Compose() { return ComposeScreen(); }

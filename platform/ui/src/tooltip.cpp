@@ -108,7 +108,9 @@ void Show(HWND hwnd) {
   ReleaseDC(hwnd, dc);
   POINT at{};
   GetCursorPos(&at);
-  SetWindowPos(hwnd, HWND_TOPMOST, at.x, at.y + 20, r.right + 8, r.bottom + 4, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  const SIZE size{r.right + 8, r.bottom + 4};
+  const POINT place = PopupPlace(RECT{at.x, at.y, at.x, at.y}, size, 20, 4);  // inside the work area
+  SetWindowPos(hwnd, HWND_TOPMOST, place.x, place.y, size.cx, size.cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
   SetTimer(hwnd, kHideTimer, s.autopop, nullptr);
 }
 

@@ -145,13 +145,9 @@ void ShowTip(const TrayIcon& icon) {
   SelectObject(dc, old);
   ReleaseDC(g_tip.window, dc);
   const int width = size.right + 6, height = size.bottom + 4;
-  const RECT work = zx::ui::screen::WorkArea();
   const POINT at = TheDesk().cursor;
-  int x = at.x, y = at.y + 20;
-  if (y + height > work.bottom) y = at.y - height - 4;
-  x = std::max<int>(work.left, std::min<int>(x, work.right - width));
-  y = std::max<int>(work.top, std::min<int>(y, work.bottom - height));
-  SetWindowPos(g_tip.window, HWND_TOPMOST, x, y, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  const POINT place = PopupPlace(RECT{at.x, at.y, at.x, at.y}, SIZE{width, height}, 20, 4);
+  SetWindowPos(g_tip.window, HWND_TOPMOST, place.x, place.y, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
   InvalidateRect(g_tip.window, nullptr, TRUE);
 }
 

@@ -219,6 +219,22 @@ TEST(X11Present, IconsInTheSmallWindowThenInTheTrayManager) {
   rig.p->Pump(100);
   EXPECT_EQ(p.BytesSent(), before);
 
+  // Another program's icon: its own small window, beside the first rather than over it.
+  {
+    std::string error;
+    auto other = zx::present::OpenX11(&error);
+    ASSERT_TRUE(other) << error;
+    other->SetIcon(1, icon);
+    const unsigned long beside = other->NativeIcon(1);
+    ASSERT_TRUE(rig.Until([&] {
+      other->Pump(0);
+      return server.Viewable(beside);
+    }));
+    const RECT b = server.Geometry(beside);
+    EXPECT_EQ(b.right, at.left);
+    EXPECT_EQ(b.bottom, 600);
+  }
+
   // A tray manager that starts later takes the icon; the small window goes.
   if (!rig.x.StartTrayManager()) GTEST_SKIP() << "no tray manager (trayer) to dock in";
   ASSERT_TRUE(rig.Until([&] {

@@ -173,4 +173,31 @@ TEST_F(ComboTest, ScrollBarAndWheelScrollWithoutChoosing) {
   EXPECT_TRUE(SelChanged());
 }
 
+TEST_F(ComboTest, TheListOpensInsideTheWorkArea) {
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  struct Case {
+    POINT parent;  // where the combo's parent sits
+    bool above;    // the list opens over the field
+  };
+  for (const Case& c : {Case{{100, 100}, false}, Case{{100, work.bottom - 60}, true},
+                        Case{{work.right - 100, 100}, false}}) {
+    SetWindowPos(parent_, nullptr, c.parent.x, c.parent.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    driver_.Idle();
+    OpenList();
+    RECT field{}, list{};
+    GetWindowRect(combo_, &field);
+    GetWindowRect(FindWindowA("ComboLBox", nullptr), &list);
+    const std::string at = std::to_string(c.parent.x) + "," + std::to_string(c.parent.y);
+    EXPECT_EQ(list.bottom <= field.top, c.above) << at;
+    EXPECT_EQ(list.top >= field.bottom, !c.above) << at;
+    EXPECT_GE(list.left, work.left) << at;
+    EXPECT_LE(list.right, work.right) << at;
+    EXPECT_GE(list.top, work.top) << at;
+    EXPECT_LE(list.bottom, work.bottom) << at;
+    driver_.Key(VK_ESCAPE);
+    ASSERT_FALSE(Dropped()) << at;
+  }
+}
+
 }  // namespace

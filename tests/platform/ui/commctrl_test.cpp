@@ -156,4 +156,41 @@ TEST_F(CommonControlsTest, TooltipShowsItsToolsTextAfterTheDelay) {
   EXPECT_EQ(SendMessageA(tip, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
 }
 
+TEST_F(CommonControlsTest, TooltipStaysInsideTheWorkArea) {
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP, 0, 0, 0, 0, host_, nullptr, nullptr, nullptr);
+  ASSERT_NE(tip, nullptr);
+  SendMessageA(tip, TTM_ACTIVATE, TRUE, 0);
+  TOOLINFOA ti{};
+  ti.cbSize = sizeof ti;
+  ti.hwnd = host_;
+  ti.uId = 1;
+  GetClientRect(host_, &ti.rect);
+  char text[] = "A tool's text, long enough to pass the screen's edge";
+  ti.lpszText = text;
+  ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti)));
+  struct Case {
+    POINT cursor;
+    bool above;  // no room under the pointer
+  };
+  for (const Case& c : {Case{{150, 150}, false}, Case{{work.right - 3, 150}, false},
+                        Case{{work.right - 3, work.bottom - 3}, true}}) {
+    SetCursorPos(c.cursor.x, c.cursor.y);
+    MSG m{host_, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), 0, {}};
+    SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+    Advance(600);
+    ASSERT_TRUE(IsWindowVisible(tip));
+    RECT r{};
+    GetWindowRect(tip, &r);
+    const std::string at = std::to_string(c.cursor.x) + "," + std::to_string(c.cursor.y);
+    EXPECT_EQ(r.bottom <= c.cursor.y, c.above) << at;
+    EXPECT_GE(r.left, work.left) << at;
+    EXPECT_LE(r.right, work.right) << at;
+    EXPECT_LE(r.bottom, work.bottom) << at;
+    MSG click{host_, WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5), 0, {}};
+    SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&click));
+  }
+}
+
 }  // namespace

@@ -233,4 +233,29 @@ TEST_F(WindowTest, PaintingReachesTheScreenAtTheWindowsPlace) {
   EXPECT_EQ(Only("paint").size(), 1u);
 }
 
+TEST_F(WindowTest, TheHeadlessScreenIsTheMachinesSize) {
+  struct Case {
+    const char* setting;  // nullptr: not set
+    int width, height;
+  };
+  for (const Case& c : {Case{nullptr, 1024, 768}, Case{"1920x1080", 1920, 1080}, Case{"800x600", 800, 600},
+                        Case{"wide", 1024, 768}, Case{"100x100", 1024, 768}, Case{"99999x99999", 1024, 768},
+                        Case{"800x600x24", 1024, 768}}) {
+    zx::machine::Settings settings;
+    if (c.setting) settings.Set("screen", c.setting);
+    settings.Save(root_ / zx::machine::kSettingsFile);
+    zx::machine::Reload();
+    const std::string label = c.setting ? c.setting : "unset";
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), c.width) << label;
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), c.height) << label;
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_EQ(work.right, c.width) << label;
+    EXPECT_EQ(work.bottom, c.height - zx::ui::screen::kTaskbarHeight) << label;
+    const zx::gdi::Surface& screen = zx::ui::screen::Compose();
+    EXPECT_EQ(screen.Width(), c.width) << label;
+    EXPECT_EQ(screen.Height(), c.height) << label;
+  }
+}
+
 }  // namespace

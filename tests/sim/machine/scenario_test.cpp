@@ -32,6 +32,11 @@ TEST(ScenarioTest, DefaultScenarioHoldsOneNetworkOfEachKind) {
   EXPECT_EQ(home->wpa_pairwise, (std::vector<std::string>{"tkip", "ccmp"}));
   EXPECT_EQ(s.FindLocation("garden")->Rssi("home-ap"), -97);
   EXPECT_EQ(s.machine.program_dir, "C:\\Program Files\\Marvono\\TAVELIX");
+  EXPECT_EQ(s.machine.screen_width, 1024);
+  EXPECT_EQ(s.machine.screen_height, 768);
+  const Scenario wide = Parse("[machine]\nscreen = 1920x1080\n", "t.ini");
+  EXPECT_EQ(wide.machine.screen_width, 1920);
+  EXPECT_EQ(wide.machine.screen_height, 1080);
 }
 
 TEST(ScenarioTest, AdaptersGetDistinctDefaults) {
@@ -106,6 +111,10 @@ TEST(ScenarioTest, BadInputsAreRefusedWithLineAndReason) {
       {"[tool.ping]\nhang = yes\n", "t.ini:1: tool.ping: no such stand-in tool (netsh, devcon)"},
       {"[tool.netsh]\nrun_ms = 3600001\n", "t.ini:2: tool.netsh: '3600001' is out of range (0 to 3600000)"},
       {"[tool.devcon]\nexit_code = 1\n[tool.devcon]\n", "t.ini:3: duplicate section [tool.devcon] (first at line 1)"},
+      {"[machine]\nscreen = 1024\n", "t.ini:2: machine: screen '1024' is not WIDTHxHEIGHT (1024x768)"},
+      {"[machine]\nscreen = x768\n", "t.ini:2: machine: screen 'x768' is not WIDTHxHEIGHT (1024x768)"},
+      {"[machine]\nscreen = 100x768\n", "t.ini:2: machine: '100' is out of range (320 to 8192)"},
+      {"[machine]\nscreen = 1024x768x24\n", "t.ini:2: machine: '768x24' is not a number"},
       {"[machine]\n[machine]\n", "t.ini:2: a second [machine] section"},
       {"[adapter.a]\n[adapter.a]\n", "t.ini:2: duplicate section [adapter.a] (first at line 1)"},
       {"[adapter.a]\nbus = isa\n", "t.ini:2: adapter.a: 'isa' is not one of pci|usb"},

@@ -99,6 +99,7 @@ struct Machine {
   bool psapi = true;
   bool toolhelp = true;
   std::string toolhelp_names = "long";  // long | short83
+  int screen_width = 1024, screen_height = 768;  // the headless screen (a display gives its own)
 };
 
 struct Adapter {

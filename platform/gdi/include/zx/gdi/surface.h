@@ -86,8 +86,9 @@ std::vector<RECT> RegionRects(HRGN region);
 
 // ----- compositor -----
 
-inline constexpr int kScreenWidth = 1280;
-inline constexpr int kScreenHeight = 1024;
+// The screen's size when neither a display nor the machine gives one.
+inline constexpr int kScreenWidth = 1024;
+inline constexpr int kScreenHeight = 768;
 
 // One top-level window for the compositor: its surface, where it sits on the screen, and the part of
 // the surface to show (surface coordinates; the whole surface when empty).

@@ -15,8 +15,9 @@
 
 namespace zx::ui::screen {
 
-// The size of the headless screen (default 1280 x 1024). Its taskbar takes the bottom 30 pixels; the
-// rest is the work area.
+// The size of the headless screen: the machine's `screen` setting (WIDTHxHEIGHT, from the scenario's
+// [machine] section; 1024 x 768 when unset) unless SetSize gives another. Its taskbar takes the bottom
+// 30 pixels; the rest is the work area.
 void SetSize(int width, int height);
 int Width();
 int Height();
