@@ -37,3 +37,19 @@
 // tools/iconart/common_icons.py), which the site survey, the profile list and the wizard show.
 #define IDI_AP 289
 #define IDI_STATION 293
+
+// Cipher and rate texts of the profile lists, the wizard and the configuration pages.
+#define IDS_ENCRYPTION_TKIP 113
+#define IDS_ENCRYPTION_AES 114
+#define IDS_RATE_1M 215  // 215 to 226: the twelve fixed transfer rates in the lists' order
+#define IDS_RATE_2M 216
+#define IDS_RATE_5_5M 217
+#define IDS_RATE_11M 218
+#define IDS_RATE_6M 219
+#define IDS_RATE_9M 220
+#define IDS_RATE_12M 221
+#define IDS_RATE_18M 222
+#define IDS_RATE_24M 223
+#define IDS_RATE_36M 224
+#define IDS_RATE_48M 225
+#define IDS_RATE_54M 226

@@ -20,7 +20,14 @@ bool ColumnIs(const CString& column, UINT stringId) {
 
 }  // namespace
 
-CProfileWizardDlg::CProfileWizardDlg(CWnd* pParent) : CDialog(IDD_PROFILE_WIZARD, pParent) {}
+CProfileWizardDlg::CProfileWizardDlg(CWnd* pParent)
+    : CDialog(IDD_PROFILE_WIZARD, pParent),
+      m_Step1(this),
+      m_Step2(this),
+      m_Step3(this),
+      m_Step5(this),
+      m_Step6(this),
+      m_Step7(this) {}
 
 CProfileWizardDlg::~CProfileWizardDlg() = default;
 

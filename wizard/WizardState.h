@@ -13,3 +13,6 @@ extern int WpaCipher;
 
 #define SECURITY_AUTH_WPA 2
 #define SECURITY_AUTH_WPA_PSK 3
+
+// The Security step's EAP type: 0 PEAP, 1 TLS.
+extern int EapType;
