@@ -241,10 +241,14 @@ INT_PTR DialogBoxFromTemplate(HINSTANCE instance, const rc::DialogTemplate& t, H
     DialogState* st = StateOf(dlg);
     return !st || st->ended || !FindLive(dlg);
   };
-  auto on_idle = [dlg, top_owner, no_idle] {
+  // The dialog is shown when its loop first runs out of messages, and only then: a dialog that hides
+  // itself afterwards stays hidden (and does not take the activation back at every idle).
+  bool first_idle = true;
+  auto on_idle = [dlg, top_owner, no_idle, &first_idle] {
     Window* w = FindLive(dlg);
     if (!w) return;
-    if (!w->Visible() && !w->dialog->ended) ShowWindow(dlg, SW_SHOWNORMAL);
+    if (first_idle && !w->Visible() && !w->dialog->ended) ShowWindow(dlg, SW_SHOWNORMAL);
+    first_idle = false;
     if (!FindLive(dlg)) return;
     if (top_owner && !no_idle) Send(top_owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dlg));
     if (t_idle_message && FindLive(dlg)) Send(dlg, t_idle_message, MSGF_DIALOGBOX, 0);
