@@ -72,15 +72,14 @@ class WizardTest : public frame_testing::MainFrameTest {
     });
   }
 
-  CWizardStepDlg* Steps(int n) {
+  CWizardStepDlg* Steps(int n) {  // 1 to 7 but 4
     switch (n) {
       case 1: return &host_->m_Step1;
       case 2: return &host_->m_Step2;
       case 3: return &host_->m_Step3;
       case 5: return &host_->m_Step5;
       case 6: return &host_->m_Step6;
-      case 7: return &host_->m_Step7;
-      default: return nullptr;
+      default: return &host_->m_Step7;
     }
   }
   HWND Step(int n) { return Steps(n)->GetSafeHwnd(); }
