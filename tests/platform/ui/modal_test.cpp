@@ -43,6 +43,7 @@ struct Counters {
   int poll = 0;         // window timer 1 of the main window
   int retry = 0;        // a windowless timer
   int idle = 0;         // kick-idle messages to the main window
+  int paints = 0;       // of the main window
   int power = 0;
   int launches = 0;
   std::vector<int> boxes;  // results of the message boxes
@@ -89,6 +90,7 @@ INT_PTR CALLBACK MainProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_PAINT: {
       // Never visible: painting hides it again.
+      ++g.paints;
       ValidateRect(dlg, nullptr);
       ShowWindow(dlg, SW_HIDE);
       return TRUE;
@@ -183,6 +185,27 @@ TEST_F(ModalTest, ADialogMadeDuringTheModalStartIsModeless) {
   EXPECT_FALSE(d.Visible(g.panel));
   EXPECT_TRUE(IsWindow(g.panel));
   EXPECT_TRUE(d.Running());
+}
+
+// The loop shows its dialog when it first runs out of messages, and never again: a window of the program
+// keeps the activation (and its focus) while the hidden main window's loop goes idle time after time.
+TEST_F(ModalTest, TheLoopShowsItsDialogOnce) {
+  Driver& d = *driver_;
+  HWND other = nullptr;
+  d.RunOnProgram([&other] {
+    other = CreateWindowExA(0, "Static", "other", WS_POPUP | WS_VISIBLE, 10, 10, 100, 50, g.main, nullptr, nullptr, nullptr);
+    SetActiveWindow(other);
+  });
+  d.Advance(4000);
+  for (int i = 0; i < 3; ++i) {
+    PostMessageA(g.main, WM_NULL, 0, 0);
+    d.Idle();
+  }
+  EXPECT_FALSE(d.Visible(g.main));
+  EXPECT_EQ(g.paints, 1);
+  HWND active = nullptr;
+  d.RunOnProgram([&active] { active = GetActiveWindow(); });
+  EXPECT_EQ(active, other);
 }
 
 TEST_F(ModalTest, AMessageBoxAnsweredByTheTestWhileTimersKeepRunning) {
