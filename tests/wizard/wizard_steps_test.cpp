@@ -1,6 +1,8 @@
 // The steps' own behaviour: step 2's channel list and its controls and animations by network type, step
 // 3's starting state from a stored profile and its enabled controls, step 6's stored addresses and its
 // address rule, step 7's summary, and a skin without one of its movies.
+#include <filesystem>
+
 #include "zx/mci/animation.h"
 #include "wizard_fixture.h"
 
@@ -280,6 +282,26 @@ TEST_F(WizardStepsTest, SummaryOfTheSecurity) {
     EXPECT_EQ(Text(7, IDC_STEP_LABEL5), c.label) << c.key_length << " " << c.encryption;
     EXPECT_EQ(Text(7, IDC_SUMMARY_SECURITY), c.value) << c.key_length << " " << c.encryption;
   }
+}
+
+// Pictures of the network, Security and summary steps for a person to look at (<build>/wizard-shots).
+TEST_F(WizardStepsTest, Shots) {
+  Open();
+  New();
+  WalkTo(2, "shots");
+  TypeInto(2, IDC_SSID, "shots-net");
+  const std::filesystem::path folder = ZX_WIZARD_SHOTS;
+  std::filesystem::create_directories(folder);
+  std::string error;
+  EXPECT_TRUE(Ui().WindowShot(monitor_->GetSafeHwnd(), folder / "step2.png", &error)) << error;
+  Press(2, IDC_STEP_NEXT);
+  Press(3, IDC_SECURITY);
+  Choose(3, IDC_KEY_LENGTH, KEY_LENGTH_64);
+  TypeInto(3, IDC_NETWORK_KEY, "0123456789");
+  EXPECT_TRUE(Ui().WindowShot(monitor_->GetSafeHwnd(), folder / "step3.png", &error)) << error;
+  ToSummary();
+  ASSERT_EQ(Shown(), std::vector<int>{7});
+  EXPECT_TRUE(Ui().WindowShot(monitor_->GetSafeHwnd(), folder / "step7.png", &error)) << error;
 }
 
 TEST_F(WizardStepsTest, MissingMovie) {
