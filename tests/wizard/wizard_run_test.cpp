@@ -196,5 +196,16 @@ TEST_F(WizardTest, WpaRefusedForPeerToPeer) {
   EXPECT_EQ(Shown(), std::vector<int>{3});
 }
 
+// A profile name fits a registry key's name, an SSID what the driver takes.
+TEST_F(WizardTest, LongestNameAndSsid) {
+  Open();
+  New();
+  TypeInto(1, IDC_PROFILE_NAME, std::string(260, 'n'));
+  EXPECT_EQ(Text(1, IDC_PROFILE_NAME), std::string(255, 'n'));
+  Press(1, IDC_STEP_NEXT);
+  TypeInto(2, IDC_SSID, std::string(40, 's'));
+  EXPECT_EQ(Text(2, IDC_SSID), std::string(32, 's'));
+}
+
 }  // namespace
 }  // namespace wizard_testing

@@ -117,6 +117,18 @@ TEST_F(WizardSaveTest, EditUnderANewNameKeepsTheOldKey) {
   EXPECT_EQ(Value("new", "SSID"), "old-net");
 }
 
+// A name with blanks at its ends is a name of its own, and an edit opens it as stored.
+TEST_F(WizardSaveTest, EditOpensTheNameAsStored) {
+  Open();
+  Create(" spaced ", [] {});
+  ASSERT_TRUE(KeyExists(" spaced "));
+  EXPECT_FALSE(KeyExists("spaced"));
+  Edit(" spaced ");
+  EXPECT_EQ(Text(1, IDC_PROFILE_NAME), " spaced ");
+  Press(1, IDC_STEP_NEXT);
+  EXPECT_EQ(Text(2, IDC_SSID), " spaced -net");
+}
+
 // Another profile's name, in any letter case, replaces that profile only when the user says so.
 TEST_F(WizardSaveTest, ReplacingAnotherProfileAsks) {
   Open();
