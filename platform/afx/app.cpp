@@ -1,9 +1,11 @@
 // CWinThread and CWinApp, the program's entry, and the application-wide helpers.
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "state.h"
+#include "win32/registry.h"
 #include "zx/ui/dialogs.h"
 
 namespace {
@@ -163,11 +165,25 @@ BOOL AFXAPI AfxWinInit(HINSTANCE hInstance, HINSTANCE, LPTSTR lpCmdLine, int nCm
   return TRUE;
 }
 
+namespace {
+
+// The machine's registry file, when damaged, is left as it is for repair and every read of it fails:
+// the user hears of it once as the program starts, rather than only from what the program then lacks.
+void ReportDamagedRegistry() {
+  std::optional<std::string> damage = zx::registry::LoadError();
+  if (!damage) return;
+  const std::string text = "The machine's registry is damaged (" + *damage +
+                           "). It is left as it is; the settings it holds cannot be read until it is repaired.";
+  ::MessageBoxA(nullptr, text.c_str(), AfxGetAppName(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
 int AFXAPI AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine, int nCmdShow) {
   CWinApp* app = AfxGetApp();
   if (!app) return -1;
   int code = -1;
-  if (AfxWinInit(hInstance, hPrevInstance, lpCmdLine, nCmdShow) && app->InitApplication()) {
+  if (AfxWinInit(hInstance, hPrevInstance, lpCmdLine, nCmdShow) && (ReportDamagedRegistry(), app->InitApplication())) {
     if (!app->InitInstance()) {
       // A main window still up would outlive the program's own clean-up.
       if (app->m_pMainWnd) app->m_pMainWnd->DestroyWindow();

@@ -1,13 +1,18 @@
 // Building a fresh machine from a scenario.
 #include "sim/machine_setup.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "win32/machine.h"
 #include "win32/paths.h"
@@ -336,7 +341,12 @@ void WriteFile(const std::filesystem::path& file, const std::string& text) {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out << text;
     out.flush();
-    if (!out) throw std::runtime_error("cannot write " + temp.string());
+    if (!out) {
+      const int error = errno;  // what the failed write left
+      std::error_code ignored;
+      std::filesystem::remove(temp, ignored);
+      throw std::system_error(error, std::generic_category(), "cannot write " + file.filename().string());
+    }
   }
   std::filesystem::rename(temp, file);
 }
@@ -359,17 +369,33 @@ Scenario WithOptions(Scenario s, const InitOptions& options) {
 }
 
 // Empties a folder that holds a machine; refuses one that holds something else.
-void ClearRoot(const std::filesystem::path& root) {
+// Refuses a root that is not a folder, or a folder of something other than a machine.
+void CheckReplaceable(const std::filesystem::path& root) {
   std::error_code ec;
-  if (!std::filesystem::exists(root, ec)) {
-    std::filesystem::create_directories(root);
-    return;
-  }
+  if (!std::filesystem::exists(root, ec)) return;
   if (!std::filesystem::is_directory(root)) throw std::runtime_error(root.string() + " is not a folder");
-  bool empty = std::filesystem::is_empty(root);
-  if (!empty && !std::filesystem::exists(root / zx::machine::kSettingsFile))
+  if (!std::filesystem::is_empty(root) && !std::filesystem::exists(root / zx::machine::kSettingsFile))
     throw std::runtime_error(root.string() + " is not empty and holds no machine (no machine.ini); not touching it");
-  for (const auto& entry : std::filesystem::directory_iterator(root)) std::filesystem::remove_all(entry.path());
+}
+
+// A new empty folder beside `root`, named after it: where a machine is built, or an old one set aside.
+std::filesystem::path SiblingFolder(const std::filesystem::path& root, const char* purpose) {
+  std::string pattern = (root.parent_path() / ("." + root.filename().string() + "." + purpose + "-XXXXXX")).string();
+  if (!::mkdtemp(pattern.data()))
+    throw std::system_error(errno, std::generic_category(), "cannot make a folder beside " + root.string());
+  return pattern;
+}
+
+// Puts the machine built in `built` at `root`, replacing the machine there, if any.
+void MoveIntoPlace(const std::filesystem::path& built, const std::filesystem::path& root) {
+  std::error_code ec;
+  std::filesystem::path aside;
+  if (std::filesystem::exists(root, ec) && !std::filesystem::is_empty(root, ec)) {
+    aside = SiblingFolder(root, "old");
+    std::filesystem::rename(root, aside);  // over the empty folder just made
+  }
+  std::filesystem::rename(built, root);
+  if (!aside.empty()) std::filesystem::remove_all(aside, ec);
 }
 
 }  // namespace
@@ -495,12 +521,34 @@ void PrepareFolders(const Scenario& s) {
   for (const char* folder : {"log", "adapters"}) std::filesystem::create_directories(zx::machine::Root() / folder);
 }
 
+// Writes every file of a machine from its scenario into the machine this process runs on.
+void BuildMachine(const Scenario& s, const std::string& text);
+
 void InitMachine(const std::filesystem::path& root, const std::string& text, const std::string& name,
                  const InitOptions& options) {
   Scenario s = WithOptions(scenario::Parse(text, name), options);
-  ClearRoot(root);
-  ::sim::files::MachineRemade();
-  zx::machine::UseRoot(std::filesystem::absolute(root));
+  std::filesystem::path final_root = std::filesystem::absolute(root).lexically_normal();
+  if (!final_root.has_filename()) final_root = final_root.parent_path();  // "dir/"
+  CheckReplaceable(final_root);
+  std::filesystem::create_directories(final_root.parent_path());
+  // The machine is built beside its place and renamed into it whole: a failure leaves no half-made
+  // machine that later commands would take for a real one, and the old machine stays until then.
+  const std::filesystem::path built = SiblingFolder(final_root, "init");
+  try {
+    zx::machine::UseRoot(built);
+    BuildMachine(s, text);
+    MoveIntoPlace(built, final_root);
+    ::sim::files::MachineRemade();
+  } catch (...) {
+    std::error_code ec;
+    std::filesystem::remove_all(built, ec);
+    zx::machine::UseRoot(final_root);
+    throw;
+  }
+  zx::machine::UseRoot(final_root);
+}
+
+void BuildMachine(const Scenario& s, const std::string& text) {
   WriteFile(zx::machine::Root() / scenario::kMachineCopy, text);
   WriteSettings(s);
   WriteDevices(s);

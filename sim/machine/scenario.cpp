@@ -51,6 +51,23 @@ struct BadValue {
 };
 [[noreturn]] void Bad(const std::string& reason) { throw BadValue{reason}; }
 
+// The program folder is made on the host below the drive's folder: each name must be one the host
+// takes and stay inside the drive, and the whole path must fit the programs' MAX_PATH buffers.
+void CheckProgramDir(const std::string& dir) {
+  constexpr size_t kMaxPath = 260, kMaxName = 255;
+  if (dir.size() >= kMaxPath) Bad("program_dir is longer than " + std::to_string(kMaxPath - 1) + " characters");
+  size_t start = 3;
+  while (start < dir.size()) {
+    size_t end = dir.find('\\', start);
+    if (end == std::string::npos) end = dir.size();
+    const std::string name = dir.substr(start, end - start);
+    if (name.empty() || name == "." || name == ".." || name.size() > kMaxName ||
+        name.find_first_of(std::string("/:*?\"<>|\0", 9)) != std::string::npos)
+      Bad("program_dir '" + dir + "' has a folder name the machine cannot make ('" + name + "')");
+    start = end + 1;
+  }
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -510,6 +527,7 @@ class Parser {
                m.program_dir[1] != ':' || m.program_dir[2] != '\\')
              Bad("program_dir '" + m.program_dir + "' is not a Windows path with a drive (C:\\...)");
            while (m.program_dir.size() > 3 && m.program_dir.back() == '\\') m.program_dir.pop_back();
+           CheckProgramDir(m.program_dir);
          }},
         {"program_files", [&](const Entry& e) {
            m.program_files = List(e.value);

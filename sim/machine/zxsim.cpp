@@ -60,7 +60,15 @@ struct UsageError {
 
 [[noreturn]] void Usage(const std::string& message) { throw UsageError{message}; }
 
+// A scenario or REGEDIT4 file given on the command line: a regular file of at most 16 MiB.
 std::string ReadAll(const std::string& path) {
+  constexpr std::uintmax_t kMaxInputSize = 16u << 20;
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    throw std::runtime_error(path + " is not a regular file");
+  if (!error && std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, error) > kMaxInputSize)
+    throw std::runtime_error(path + " is larger than 16 MiB");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::ostringstream text;
@@ -224,17 +232,16 @@ int Setting(const std::string& op, const std::vector<std::string>& args) {
   if (args.size() != 1) Usage(op + " takes one value");
   std::filesystem::path file = zx::machine::Root() / zx::machine::kSettingsFile;
   if (!std::filesystem::exists(file)) throw std::runtime_error("no machine in " + zx::machine::Root().string() + " (zxsim init)");
-  auto settings = zx::machine::Settings::Load(file);
+  std::string value = args[0];
   if (op == "os") {
     const auto* p = zx::machine::FindOsProfile(args[0]);
     if (!p) Usage("'" + args[0] + "' is not a Windows version (" + OsNames() + ")");
-    settings.Set("os", p->name);
-  } else {
-    if (args[0] != "yes" && args[0] != "no") Usage("admin is yes or no");
-    settings.Set("admin", args[0]);
+    value = p->name;
+  } else if (value != "yes" && value != "no") {
+    Usage("admin is yes or no");
   }
-  settings.Save(file);
-  std::cout << op << " = " << settings.GetText(op, "") << " (from the next program start)\n";
+  zx::machine::Settings::Update(file, [&](zx::machine::Settings& settings) { settings.Set(op, value); });
+  std::cout << op << " = " << value << " (from the next program start)\n";
   return 0;
 }
 
@@ -264,6 +271,11 @@ std::string DescribeTray() {
     out << "  pid " << t.pid << " id " << t.id << ": icon " << t.icon_id << ", tip \"" << tip << "\"\n";
   }
   return out.str();
+}
+
+// A damaged registry file fails the commands that read the machine through it, naming the line.
+void RequireReadableRegistry() {
+  if (std::optional<std::string> damage = zx::registry::LoadError()) throw std::runtime_error(*damage);
 }
 
 int Dispatch(const std::vector<std::string>& words) {
@@ -299,8 +311,10 @@ int Dispatch(const std::vector<std::string>& words) {
     zx::ui::machine::SweepDeadRecords();  // what programs killed outright left behind
     std::cout << zx::sim::Describe() << sim::adapter::DescribeMachine() << sim::network::DescribeMachine() << DescribeTray()
               << zx::sim::DescribeWindows();
+    RequireReadableRegistry();  // what could be read is shown; the damage still fails the command
     return 0;
   }
+  if (cmd == "suspend" || cmd == "resume") RequireReadableRegistry();
   if (cmd == "reg") return Reg(args);
   try {
     if (zx::sim::RunWindowsCommand(cmd, args, std::cout)) return 0;

@@ -71,10 +71,13 @@ std::unique_ptr<Mapping> MapClockFile(const std::filesystem::path& root, bool cr
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return nullptr;
   struct stat st{};
-  // Growing an all-zero file to its size is harmless when two processes race to create it.
-  if (::fstat(fd, &st) != 0 ||
-      (st.st_size < static_cast<off_t>(sizeof(SharedClock)) && ::ftruncate(fd, sizeof(SharedClock)) != 0)) {
+  // The file's blocks are reserved, not only its size set: a page of a shared mapping that the disk
+  // cannot give would end the process (SIGBUS) at its first read. Reserving keeps what is written, so
+  // two processes racing to create the file do no harm.
+  int reserved = ::fstat(fd, &st) != 0 ? errno : ::posix_fallocate(fd, 0, sizeof(SharedClock));
+  if (reserved != 0) {
     ::close(fd);
+    errno = reserved;
     return nullptr;
   }
   void* p = ::mmap(nullptr, sizeof(SharedClock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zx::machine {
@@ -113,25 +115,58 @@ void Settings::Save(const std::filesystem::path& file) const {
   std::ostringstream out;
   out << "# settings of a simulated machine\n";
   for (const auto& [key, value] : values_) out << key << " = \"" << value << "\"\n";
-  std::string text = out.str();
-  std::filesystem::path temp = file;
-  temp += ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot write " + temp.string());
+  const std::string text = out.str();
+  // A temporary file of this writer's own, so that no writer renames another's half-written file.
+  std::string temp = file.string() + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot write " + file.string());
+  auto fail = [&](int error) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw std::system_error(error, std::generic_category(), "cannot write " + file.string());
+  };
   size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      throw std::system_error(err, std::generic_category(), "cannot write " + temp.string());
+      fail(errno);
     }
     done += static_cast<size_t>(n);
   }
-  ::fsync(fd);
+  if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) fail(errno);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    throw std::system_error(error, std::generic_category(), "cannot write " + file.string());
+  }
+  if (::rename(temp.c_str(), file.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    throw std::system_error(error, std::generic_category(), "cannot replace " + file.string());
+  }
+}
+
+void Settings::Update(const std::filesystem::path& file, const std::function<void(Settings&)>& change) {
+  std::filesystem::path lock_file = file;
+  lock_file += ".lock";
+  int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot lock " + file.string());
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    const int error = errno;
+    ::close(fd);
+    throw std::system_error(error, std::generic_category(), "cannot lock " + file.string());
+  }
+  try {
+    Settings settings = Load(file);
+    change(settings);
+    settings.Save(file);
+  } catch (...) {
+    ::close(fd);  // closing releases the lock
+    throw;
+  }
   ::close(fd);
-  std::filesystem::rename(temp, file);
 }
 
 std::optional<std::string> Settings::Get(const std::string& key) const {

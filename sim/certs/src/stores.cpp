@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 #include "win32/machine.h"
 
@@ -247,9 +249,10 @@ void WriteAtomically(const fs::path& file, const std::string& bytes) {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) {
+      const int error = errno;  // what the failed write left: ENOSPC on a full disk
       std::error_code ignored;
       fs::remove(temporary, ignored);
-      throw std::runtime_error("cannot write " + file.string());
+      throw std::system_error(error, std::generic_category(), "cannot write " + file.string());
     }
   }
   fs::rename(temporary, file);

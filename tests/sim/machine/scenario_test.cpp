@@ -93,6 +93,15 @@ TEST(ScenarioTest, RegistryLinesGiveTheBytesTheRegistryStores) {
   EXPECT_EQ(r[7].name, "Name with = sign");
 }
 
+TEST(ScenarioTest, ProgramFoldersTheHostCannotMakeAreRefused) {
+  const std::string long_name(256, 'n'), long_path = "C:\\" + std::string(100, 'a') + "\\" + std::string(160, 'b');
+  for (const std::string& dir : {"C:\\" + long_name, long_path}) {
+    EXPECT_THROW(zx::scenario::Parse("[machine]\nprogram_dir = " + dir + "\n", "t.ini"), zx::scenario::ParseError) << dir;
+  }
+  const std::string fits = "C:\\" + std::string(255, 'n');
+  EXPECT_EQ(zx::scenario::Parse("[machine]\nprogram_dir = " + fits + "\n", "t.ini").machine.program_dir, fits);
+}
+
 TEST(ScenarioTest, BadInputsAreRefusedWithLineAndReason) {
   struct Case {
     const char* text;
@@ -115,6 +124,10 @@ TEST(ScenarioTest, BadInputsAreRefusedWithLineAndReason) {
       {"[machine]\nscreen = x768\n", "t.ini:2: machine: screen 'x768' is not WIDTHxHEIGHT (1024x768)"},
       {"[machine]\nscreen = 100x768\n", "t.ini:2: machine: '100' is out of range (320 to 8192)"},
       {"[machine]\nscreen = 1024x768x24\n", "t.ini:2: machine: '768x24' is not a number"},
+      {"[machine]\nprogram_dir = C:\\Program Files\\..\\..\\..\\etc\n",
+       "t.ini:2: machine: program_dir 'C:\\Program Files\\..\\..\\..\\etc' has a folder name the machine cannot make ('..')"},
+      {"[machine]\nprogram_dir = C:\\a\\\\b\n", "t.ini:2: machine: program_dir 'C:\\a\\\\b' has a folder name the machine cannot make ('')"},
+      {"[machine]\nprogram_dir = C:\\a/b\n", "t.ini:2: machine: program_dir 'C:\\a/b' has a folder name the machine cannot make ('a/b')"},
       {"[machine]\n[machine]\n", "t.ini:2: a second [machine] section"},
       {"[adapter.a]\n[adapter.a]\n", "t.ini:2: duplicate section [adapter.a] (first at line 1)"},
       {"[adapter.a]\nbus = isa\n", "t.ini:2: adapter.a: 'isa' is not one of pci|usb"},

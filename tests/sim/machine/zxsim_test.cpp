@@ -1,19 +1,24 @@
 // zxsim end to end: the built executable, run as a person or a script runs it.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "sim/machine_setup.h"
+#include "win32/machine.h"
 
 namespace {
 
@@ -222,6 +227,115 @@ TEST_F(ZxsimTest, WhatANewUserTypes) {
     EXPECT_EQ(r.out, "zxsim: " + machine_.string() +
                          " is a file, not a machine folder (ZX_MACHINE or init DIR names the folder)\n");
   }
+}
+
+std::string TextOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The machine folder's files whose names hold `part` (temporary files of writers).
+std::vector<std::string> FilesNamed(const std::filesystem::path& folder, const std::string& part) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(part) != std::string::npos) found.push_back(name);
+  }
+  return found;
+}
+
+std::set<std::string> KeysOf(const std::filesystem::path& file) {
+  const zx::machine::Settings settings = zx::machine::Settings::Load(file);
+  std::set<std::string> keys;
+  for (const auto& entry : settings.All()) keys.insert(entry.first);
+  return keys;
+}
+
+TEST_F(ZxsimTest, ConcurrentSettingWritersKeepEveryKey) {
+  ASSERT_EQ(Zxsim("init").code, 0);
+  const std::set<std::string> keys = KeysOf(machine_ / "machine.ini");
+  ASSERT_GT(keys.size(), 10u);
+  // Six writers at once, each changing its key again and again; any failed run prints FAILED.
+  std::string script;
+  for (const char* args : {"os 2000", "os xp", "admin yes", "admin no", "os 98", "admin yes"})
+    script += "(for i in $(seq 12); do ZX_MACHINE='" + machine_.string() + "' '" ZX_ZXSIM "' " + args +
+              " >/dev/null 2>&1 || echo FAILED; done) & ";
+  script += "wait";
+  FILE* pipe = ::popen(script.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buf[256];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(KeysOf(machine_ / "machine.ini"), keys);
+  EXPECT_EQ(FilesNamed(machine_, "machine.ini."), std::vector<std::string>{"machine.ini.lock"});
+}
+
+TEST_F(ZxsimTest, ADamagedRegistryOrInputThatIsNoFileFailsTheCommand) {
+  ASSERT_EQ(Zxsim("init").code, 0);
+  Result refused = Zxsim("reg import /dev/zero");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.out, "zxsim: /dev/zero is not a regular file\n");
+  std::ofstream(machine_ / "registry.reg", std::ios::app) << "garbage\n";
+  const std::string registry = TextOf(machine_ / "registry.reg");
+  for (const char* command : {"show", "suspend", "resume"}) {
+    Result r = Zxsim(command);
+    EXPECT_EQ(r.code, 1) << command << "\n" << r.out;
+    EXPECT_NE(r.out.find("zxsim: registry.reg:"), std::string::npos) << command << "\n" << r.out;
+    EXPECT_NE(r.out.find(": unrecognised line"), std::string::npos) << command << "\n" << r.out;
+  }
+  EXPECT_EQ(TextOf(machine_ / "registry.reg"), registry);
+}
+
+// A machine on a small disk of its own (a tmpfs in a mount namespace of this test process), filled up.
+TEST_F(ZxsimTest, AFullDiskGivesClearErrorsAndLosesNothing) {
+  if (::unshare(CLONE_NEWNS) != 0) GTEST_SKIP() << "no mount namespace for a small disk (needs root)";
+  ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+  const std::filesystem::path disk = dir_ / "disk";
+  std::filesystem::create_directories(disk);
+  ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+  machine_ = disk / "machine";
+  ASSERT_EQ(Zxsim("init").code, 0);
+  std::filesystem::remove(machine_ / "clock");  // made anew on the full disk by the next program
+  const std::string settings = TextOf(machine_ / "machine.ini"), registry = TextOf(machine_ / "registry.reg");
+  Write(dir_ / "change.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Grown]\n\"v\"=\"" + std::string(4000, 'x') + "\"\n");
+  {
+    std::ofstream fill(disk / "fill", std::ios::binary);
+    const std::string block(4096, '\0');
+    while (fill.write(block.data(), static_cast<std::streamsize>(block.size())) && fill.flush()) {
+    }
+  }
+  struct Case {
+    std::string args;
+    int code;
+    const char* says;  // "" when it succeeds
+  };
+  const Case cases[] = {
+      {"show", 0, ""},
+      {"os 2000", 1, "o space left on device"},
+      {"reg import '" + (dir_ / "change.reg").string() + "'", 1, "cannot import change.reg: no space left on device"},
+      {"cert add MY '" ZX_TEST_CERTIFICATE "'", 1, "o space left on device"},
+      {"init --force", 1, "o space left on device"},
+      {"init '" + (disk / "second").string() + "'", 1, "o space left on device"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Zxsim(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;  // -1: ended by a signal
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+  }
+  EXPECT_EQ(TextOf(machine_ / "machine.ini"), settings);
+  EXPECT_EQ(TextOf(machine_ / "registry.reg"), registry);
+  EXPECT_EQ(FilesNamed(machine_, ".tmp"), std::vector<std::string>{});
+  EXPECT_EQ(FilesNamed(machine_, "machine.ini."), std::vector<std::string>{"machine.ini.lock"});
+  EXPECT_EQ(FilesNamed(disk, "."), std::vector<std::string>{});  // no machine half-made or set aside
+  EXPECT_FALSE(std::filesystem::exists(disk / "second"));
+  std::filesystem::remove(disk / "fill");
+  EXPECT_EQ(Zxsim("os 2000").code, 0);
+  EXPECT_EQ(Zxsim("reg import '" + (dir_ / "change.reg").string() + "'").code, 0);
+  ::umount(disk.c_str());
 }
 
 }  // namespace

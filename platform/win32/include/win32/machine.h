@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ class Settings {
  public:
   static Settings Load(const std::filesystem::path& file);  // missing file: empty settings
   void Save(const std::filesystem::path& file) const;       // crash safe (temporary file, rename)
+  // A read-modify-write of the file under a lock (file + ".lock") that every updater takes, so
+  // concurrent updates of different keys all stay. Throws std::system_error when it cannot be written.
+  static void Update(const std::filesystem::path& file, const std::function<void(Settings&)>& change);
 
   std::optional<std::string> Get(const std::string& key) const;
   std::string GetText(const std::string& key, const std::string& fallback) const;
