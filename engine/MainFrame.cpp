@@ -56,6 +56,7 @@ CMainFrame::CMainFrame(CWnd* pParent)
       m_nPollTimer(0),
       m_nDisconnectedTicks(0),
       m_pPropSheet(NULL),
+      m_bPropSheetDeletePending(FALSE),
       m_pMonitorDlg(NULL) {}
 
 CMainFrame::~CMainFrame() {
@@ -202,14 +203,38 @@ void CMainFrame::OnLaunchConfigUtilities() {
 void CMainFrame::OnExit() {
   if (m_bBusy) return;
   DestroyMonitorWindow();
-  // An open tabbed window would end its profile edit (CZePropSheet::EndProfileEdit) and be destroyed and
-  // deleted here.
+  CloseTabbedWindow();
   DeleteTrayIcon();
   KillTimer(m_nPollTimer);
   EndDialog(1);
 }
 
+BOOL CMainFrame::TabbedWindowOpen() const {
+  return m_pPropSheet != NULL && !m_bPropSheetDeletePending && m_pPropSheet->GetSafeHwnd() != NULL &&
+         ::IsWindow(m_pPropSheet->GetSafeHwnd());
+}
+
+void CMainFrame::CloseTabbedWindow() {
+  if (m_pPropSheet == NULL) return;
+  if (TabbedWindowOpen()) {
+    m_pPropSheet->EndProfileEdit();
+    // Ends the message boxes and dialogs the pages have open over it, as cancelled.
+    m_pPropSheet->DestroyWindow();
+  }
+  m_bPropSheetDeletePending = TRUE;
+  DeleteClosedTabbedWindow();
+}
+
+void CMainFrame::DeleteClosedTabbedWindow() {
+  if (m_pPropSheet == NULL || !m_bPropSheetDeletePending || m_pPropSheet->InModalLoop()) return;
+  delete m_pPropSheet;
+  m_pPropSheet = NULL;
+  m_bPropSheetDeletePending = FALSE;
+}
+
 void CMainFrame::OnDestroy() {
+  // Every modal loop has returned by now.
+  CloseTabbedWindow();
   CDialog::OnDestroy();
   FreeBssidListBuffer();
   ReleaseSupplicantContexts();

@@ -8,8 +8,7 @@
 
 #include "MainFrameEngine.h"
 #include "MonitorDlg.h"
-
-class CZePropSheet;  // the tabbed configuration window
+#include "ZePropSheet.h"
 
 #define POLL_TIMER_ID 1            // timer 1: the status poll
 #define POLL_INTERVAL_MS 2000
@@ -36,6 +35,9 @@ class CMainFrame : public CDialog, public CMainFrameEngine {
   UINT_PTR m_nPollTimer;
   int m_nDisconnectedTicks;
   CZePropSheet* m_pPropSheet;   // none: nothing of this program opens the tabbed window
+  // The tabbed window was closed by the engine while one of its pages still ran a modal loop: the
+  // object is deleted once that loop has returned (m_pPropSheet stays set until then).
+  BOOL m_bPropSheetDeletePending;
   CMonitorDlg* m_pMonitorDlg;
 
   // ---- CMainFrameEngine ----
@@ -66,6 +68,13 @@ class CMainFrame : public CDialog, public CMainFrameEngine {
  private:
   // Destroys the monitor window when it exists (its object stays); m_pMonitorDlg = none.
   void DestroyMonitorWindow();
+  // Whether a tabbed window is open (its object kept and its window there).
+  BOOL TabbedWindowOpen() const;
+  // Exit and adapter loss: ends the tabbed window's profile edit, destroys its window and deletes it,
+  // or marks it for deletion while a modal loop of one of its pages has not returned.
+  void CloseTabbedWindow();
+  // Deletes a tabbed window marked for deletion whose modal loops have all returned.
+  void DeleteClosedTabbedWindow();
   // Poll step 4: looks for the adapter again; TRUE when it is open (and started) again.
   BOOL RecoverAdapter();
   // Poll step 6: the rescan every 30th disconnected tick.

@@ -123,7 +123,7 @@ BOOL CMainFrame::UpdateTrayIcon(UINT iconId) {
   data.uFlags = NIF_ICON | NIF_TIP;
   data.hIcon = AfxGetApp()->LoadIcon(iconId);
   FillTip(&data, TrayTipText(iconId, QueryCurrentSsid()));
-  // An open tabbed window takes the icon as its small icon here.
+  if (TabbedWindowOpen()) m_pPropSheet->SetIcon(data.hIcon, FALSE);
   return Shell_NotifyIconA(NIM_MODIFY, &data);
 }
 
@@ -169,7 +169,7 @@ UINT CMainFrame::SignalIcon(int percent) {
 
 BOOL CMainFrame::RecoverAdapter() {
   DestroyMonitorWindow();
-  // An open tabbed window would end its profile edit and be destroyed here.
+  CloseTabbedWindow();
   ReleaseSupplicantContexts();
   m_bAdapterFound = FindAdapters(this);
   if (m_bAdapterFound && IsNtFamily()) m_bAdapterOpen = OpenAdapter(this, TRUE);
@@ -185,14 +185,17 @@ BOOL CMainFrame::RecoverAdapter() {
 }
 
 void CMainFrame::CountDisconnectedTick() {
-  // The counter also stands still while both the monitor window and a tabbed window are open.
   if (WzcMode == WZC_MODE_MANAGED || RadioState == 0) return;
+  // The counter also stands still while both the monitor window and a tabbed window are open.
+  const BOOL monitorOpen = m_pMonitorDlg != NULL && ::IsWindow(m_pMonitorDlg->GetSafeHwnd());
+  if (monitorOpen && TabbedWindowOpen()) return;
   if (m_nDisconnectedTicks > 0 && m_nDisconnectedTicks % kRescanEveryTicks == 0) RequestRescan();
   ++m_nDisconnectedTicks;
 }
 
 void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
   if (m_bBusy) return;
+  DeleteClosedTabbedWindow();
   if (nIDEvent == SCAN_LIST_TIMER_ID) {
     KillTimer(SCAN_LIST_TIMER_ID);
     ProcessCommandQueue();
@@ -232,6 +235,6 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
   if (m_bReapply == 1) ReapplyKeptSettings();
   WzcMode = GetWzcMode();
   if (m_pMonitorDlg != NULL && m_pMonitorDlg->GetSafeHwnd() != NULL) m_pMonitorDlg->ResetStatusFlag();
-  // An open tabbed window updates its profile page here (CZePropSheet::UpdateProfilePage).
+  if (TabbedWindowOpen()) m_pPropSheet->UpdateProfilePage();
   CDialog::OnTimer(nIDEvent);
 }

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Draws the tabbed configuration window's icons and bitmaps into res/icons/tabbed/.
 
-Still to draw: icons 137, 163, 173, 174 and 185.
+Still to draw: icons 173, 174 and 185.
+
+Icon 163, the tabbed window's own icon: a white page under a row of three tabs, the front tab green, on
+the navy tile of the notification icons. Icon 137, the About page's picture: the wireless card itself,
+a blue card with gold contacts along its foot and an antenna sending two waves.
 
 Bitmaps 188 and 189, the Advance page's radio state: a white antenna mast sending waves, 22 x 22, on
 green while the radio is on (188) and on red while it is off (189).
@@ -10,10 +14,10 @@ Usage: tabbed_icons.py [OUTPUT_DIR]   (default: res/icons/tabbed of this tree)
 """
 import sys
 
-from icon_art import Canvas, bmp_bytes, output_dir, write, write_icons
+from icon_art import NAVY, NAVY_EDGE, Canvas, bmp_bytes, output_dir, tile, write, write_icons
 
 # icon id -> file name: <id>_<name>.ico, drawn by draw(icon_id, size) (a Canvas of that size).
-NAMES = {}
+NAMES = {137: "about", 163: "sheet"}
 
 
 # bitmap id -> (file name: <id>_<name>.bmp, background colour)
@@ -21,7 +25,53 @@ BITMAPS = {188: ("radio_on", (0x2E, 0xA0, 0x44)), 189: ("radio_off", (0xD0, 0x30
 WHITE = (0xFF, 0xFF, 0xFF)
 
 
+GREEN = (0x2E, 0xC4, 0x5A)
+PALE = (0xC8, 0xD4, 0xE4)
+CARD = (0x2F, 0x6D, 0xB5)
+CARD_EDGE = (0x1B, 0x3F, 0x6E)
+GOLD = (0xE8, 0xB8, 0x2E)
+
+
+def sheet_icon(size):
+    """Three tabs over a page, on the navy tile (a 16-pixel grid scaled to the size)."""
+    c = Canvas(size)
+    k = size // 16
+    tile(c, NAVY, NAVY_EDGE)
+    c.fill(3 * k, 6 * k, 13 * k, 13 * k, WHITE)          # the page
+    for i, colour in enumerate((GREEN, PALE, PALE)):   # the tabs, the front one lit
+        x = (3 + 3 * i) * k
+        c.fill(x, 3 * k, x + 3 * k - max(1, k // 2), 6 * k, colour)
+    c.fill(5 * k, 8 * k, 11 * k, 9 * k, PALE)            # two lines of text on the page
+    c.fill(5 * k, 10 * k, 9 * k, 11 * k, PALE)
+    return c
+
+
+def about_icon(size):
+    """The card with its contacts and an antenna sending two waves (a 16-pixel grid scaled)."""
+    c = Canvas(size)
+    k = size // 16
+    c.fill(1 * k, 7 * k, 15 * k, 15 * k, CARD_EDGE)      # the card and its edge
+    c.fill(1 * k + 1, 7 * k + 1, 15 * k - 1, 15 * k - 1, CARD)
+    for i in range(5):                                 # contacts along the foot
+        x = (3 + 2 * i) * k
+        c.fill(x, 13 * k, x + k, 15 * k - 1, GOLD)
+    c.fill(11 * k, 2 * k, 12 * k, 7 * k, WHITE)          # the antenna
+    cx, cy = 11.5 * k, 2.5 * k
+    for radius in (2.5 * k, 4.5 * k):                  # waves to its left
+        for y in range(size):
+            for x in range(size):
+                dx, dy = x + 0.5 - cx, y + 0.5 - cy
+                d = (dx * dx + dy * dy) ** 0.5
+                if abs(d - radius) < 0.5 * k + 0.2 and dx < 0 and abs(dy) < -dx:
+                    c.px[y][x] = GREEN
+    return c
+
+
 def draw(icon_id, size):
+    if icon_id == 163:
+        return sheet_icon(size)
+    if icon_id == 137:
+        return about_icon(size)
     raise ValueError("no picture for icon %d" % icon_id)
 
 

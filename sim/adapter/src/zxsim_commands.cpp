@@ -1,4 +1,5 @@
 // The adapter commands of zxsim: world events on the machine's adapters and radio environment.
+#include <cerrno>
 #include <cstdlib>
 
 #include "sim/adapter/world.h"
@@ -21,7 +22,8 @@ const char* const kZxsimUsage =
     "  clear_faults [ADAPTER]               drop every injected fault\n"
     "  suspend | resume                     the machine sleeps; on resume the drivers start afresh\n"
     "  counters ADAPTER FIELD=VALUE         preset a counter (tx_count, rx_count, rcv_ok, rcv_no_buffer,\n"
-    "                                       noise_raw, rx_rate_index, extra_info, or a statistics field)\n"
+    "                                       noise_raw, rx_rate_index, extra_info: 32 bits; or a 64-bit\n"
+    "                                       statistics field)\n"
     "  authorise ADAPTER BSSID [fail]       the supplicant's 802.1X verdict for the adapter's link\n"
     "  driver                               print what every driver holds and its last requests\n";
 
@@ -36,6 +38,24 @@ std::uint32_t Number(const std::string& text, const char* what) {
   unsigned long v = std::strtoul(text.c_str(), &end, 0);
   if (text.empty() || *end != 0 || v > 0xFFFFFFFFul) throw Bad{std::string(what) + " '" + text + "' is not a number"};
   return static_cast<std::uint32_t>(v);
+}
+
+// A counter's value: 64 bits unsigned (the 802.11 statistics), -1 for "the driver's own" where a preset
+// can be dropped.
+std::uint64_t Number64(const std::string& text, const char* what) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+  if (text.empty() || text[0] == '-' || text[0] == '+' || *end != 0 || errno == ERANGE)
+    throw Bad{std::string(what) + " '" + text + "' is not a number"};
+  return static_cast<std::uint64_t>(v);
+}
+
+// The counters the driver keeps in 32 bits; the others are the 64-bit 802.11 statistics.
+bool Is32BitCounter(const std::string& field) {
+  for (const char* name : {"tx_count", "rx_count", "rcv_ok", "rcv_no_buffer", "noise_raw", "rx_rate_index", "extra_info"})
+    if (field == name) return true;
+  return false;
 }
 
 void Arity(const std::vector<std::string>& args, size_t low, size_t high, const std::string& command) {
@@ -147,9 +167,15 @@ bool Run(Store& store, const std::string& cmd, const std::vector<std::string>& a
     Arity(args, 2, 2, cmd);
     size_t eq = args[1].find('=');
     if (eq == std::string::npos) throw Bad{"counters takes FIELD=VALUE"};
+    std::string field = args[1].substr(0, eq);
     std::string value = args[1].substr(eq + 1);
-    long long v = value == "-1" ? -1 : static_cast<long long>(Number(value, "value"));
-    if (!world::Preset(store, args[0], args[1].substr(0, eq), v)) throw Bad{"'" + args[1].substr(0, eq) + "' is no counter"};
+    long long v = -1;
+    if (value != "-1") {
+      std::uint64_t n = Number64(value, "value");
+      if (Is32BitCounter(field) && n > 0xFFFFFFFFull) throw Bad{"'" + field + "' is a 32-bit counter"};
+      v = static_cast<long long>(n);  // the statistics take the bits as they are
+    }
+    if (!world::Preset(store, args[0], field, v)) throw Bad{"'" + field + "' is no counter"};
     out << args[0] << ": " << args[1] << "\n";
   } else if (cmd == "authorise" || cmd == "authorize") {
     Arity(args, 2, 3, cmd);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <sstream>
 #include <unistd.h>
 
@@ -164,6 +165,34 @@ TEST_F(ZxsimCommands, TrafficRatesChangeFromNowOnAndARoamNeedsTheSameNetwork) {
   EXPECT_EQ(Run("roam card 00-11-22-33-44-77", &text), 2) << "the cafe is another network";
   EXPECT_NE(text.find("no link that can move"), std::string::npos) << text;
   EXPECT_THROW(Run("roam card 00-11-22-33-44-00"), StoreError) << "no access point there";
+}
+
+// Counters take their full width: the 802.11 statistics 64 bits, the driver's own counters 32.
+TEST_F(ZxsimCommands, CountersTakeTheirWidth) {
+  struct Case {
+    const char* line;
+    int rc;
+  } cases[] = {
+      {"counters card TransmittedFragmentCount=18446744073709551615", 0},
+      {"counters card RetryCount=0x100000000", 0},
+      {"counters card TransmittedFragmentCount=18446744073709551616", 2},
+      {"counters card RetryCount=-5", 2},
+      {"counters card tx_count=4294967295", 0},
+      {"counters card tx_count=4294967296", 2},
+      {"counters card noise_raw=-1", 0},
+      {"counters card TransmittedFragmentCount=12x", 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(c.line), c.rc) << c.line;
+  Bytes stats(104, 0);
+  ASSERT_EQ(Request(OID_802_11_STATISTICS, stats).error, 0u);
+  std::uint64_t sent = 0, retries = 0;
+  std::memcpy(&sent, stats.data() + 8, 8);
+  std::memcpy(&retries, stats.data() + 32, 8);
+  EXPECT_EQ(sent, 18446744073709551615ull);
+  EXPECT_EQ(retries, 0x100000000ull);
+  Bytes counters(16, 0);
+  ASSERT_EQ(Request(OID_PRIV_COUNTERS, counters).error, 0u);
+  EXPECT_EQ(WordAt(counters, 8), 4294967295u);
 }
 
 TEST_F(ZxsimCommands, BadUseIsReported) {

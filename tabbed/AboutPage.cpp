@@ -1,0 +1,116 @@
+// CAboutPage: the version rows, the adapter's addresses and the web button.
+#include "AboutPage.h"
+
+#include <cstring>
+#include <vector>
+
+#include "AdapterDiscovery.h"
+#include "AdapterReadings.h"
+#include "iphlpapi.h"
+#include "resource.h"
+#include "shellapi.h"
+
+namespace {
+
+const struct {
+  int control;
+  UINT text;
+} kLabels[] = {
+    {IDC_ABOUTPAGE_UTILITY_VERSION_LABEL, IDS_UTILITY_VERSION}, {IDC_ABOUTPAGE_UTILITY_DATE_LABEL, IDS_DATE},
+    {IDC_ABOUTPAGE_DRIVER_VERSION_LABEL, IDS_DRIVER_VERSION},   {IDC_ABOUTPAGE_DRIVER_DATE_LABEL, IDS_DATE},
+    {IDC_ABOUTPAGE_EEPROM_LABEL, IDS_EEPROM_VERSION},           {IDC_ABOUTPAGE_MAC_LABEL, IDS_NIC_MAC_ADDRESS},
+    {IDC_ABOUTPAGE_IP_LABEL, IDS_IP_ADDRESS},                   {IDC_ABOUTPAGE_MASK_LABEL, IDS_SUB_MASK},
+    {IDC_ABOUTPAGE_GATEWAY_LABEL, IDS_DEFAULT_GATEWAY},
+};
+
+// The text of an IP Helper address field, which need not end in a zero; IP Helper's "0.0.0.0" for an
+// interface without an address shows as no address.
+CString AddressText(const IP_ADDRESS_STRING& address) {
+  std::string text(address.String, strnlen(address.String, sizeof(address.String)));
+  return text == "0.0.0.0" ? CString() : CString(text.c_str());
+}
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CAboutPage, CPropertyPage)
+
+BEGIN_MESSAGE_MAP(CAboutPage, CPropertyPage)
+  ON_BN_CLICKED(IDC_ABOUTPAGE_WEB_SITE, OnWebSite)
+END_MESSAGE_MAP()
+
+CAboutPage::CAboutPage() : CPropertyPage(IDD_ABOUT_PAGE, IDS_PAGE_ABOUT) {
+  std::memset(m_MacAddress, 0, sizeof(m_MacAddress));
+  m_strWebAddress.LoadString(IDS_WEB_ADDRESS);
+}
+
+void CAboutPage::DoDataExchange(CDataExchange* pDX) {
+  CPropertyPage::DoDataExchange(pDX);
+  DDX_Text(pDX, IDC_ABOUTPAGE_WEB_SITE, m_strWebAddress);
+  DDX_Text(pDX, IDC_ABOUTPAGE_COPYRIGHT, m_strCopyright);
+  DDX_Text(pDX, IDC_ABOUTPAGE_UTILITY_VERSION, m_strUtilityVersion);
+  DDX_Text(pDX, IDC_ABOUTPAGE_UTILITY_DATE, m_strUtilityDate);
+  DDX_Text(pDX, IDC_ABOUTPAGE_DRIVER_VERSION, m_strDriverVersion);
+  DDX_Text(pDX, IDC_ABOUTPAGE_DRIVER_DATE, m_strDriverDate);
+  DDX_Text(pDX, IDC_ABOUTPAGE_EEPROM_VALUE, m_strEepromVersion);
+  DDX_Text(pDX, IDC_ABOUTPAGE_MAC, m_strMacAddress);
+  DDX_Text(pDX, IDC_ABOUTPAGE_IP, m_strIpAddress);
+  DDX_Text(pDX, IDC_ABOUTPAGE_MASK, m_strSubMask);
+  DDX_Text(pDX, IDC_ABOUTPAGE_GATEWAY, m_strGateway);
+}
+
+BOOL CAboutPage::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
+  CString program = ProgramFilePath();
+  if (!program.IsEmpty()) {
+    m_strUtilityVersion = FileVersionText(program);
+    m_strCopyright = FileCopyrightText(program);
+    if (!m_strUtilityVersion.IsEmpty()) m_strUtilityDate = FileDateText(program);
+  }
+  // Where no driver file is known (an unrecognised Windows version) the driver rows stay empty.
+  CString driver = DriverFilePath(OsCode);
+  if (!driver.IsEmpty()) {
+    m_strDriverVersion = FileVersionText(driver);
+    if (!m_strDriverVersion.IsEmpty()) m_strDriverDate = FileDateText(driver);
+  }
+  BYTE eeprom[2] = {0, 0};
+  if (QueryEepromVersion(eeprom)) m_strEepromVersion = EepromVersionText(eeprom);
+  QueryMacAddress(m_MacAddress);
+  m_strMacAddress = MacAddressText(m_MacAddress);
+  for (const auto& label : kLabels) {
+    CString text;
+    text.LoadString(label.text);
+    SetDlgItemText(label.control, text);
+  }
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void CAboutPage::RefreshIpValues() {
+  m_strIpAddress.Empty();
+  m_strSubMask.Empty();
+  m_strGateway.Empty();
+  ULONG size = 0;
+  if (GetAdaptersInfo(NULL, &size) != ERROR_BUFFER_OVERFLOW || size == 0) return;
+  // Aligned storage for the records the list links together.
+  std::vector<IP_ADAPTER_INFO> buffer(size / sizeof(IP_ADAPTER_INFO) + 1);
+  size = static_cast<ULONG>(buffer.size() * sizeof(IP_ADAPTER_INFO));
+  if (GetAdaptersInfo(buffer.data(), &size) != ERROR_SUCCESS) return;
+  for (const IP_ADAPTER_INFO* entry = buffer.data(); entry != NULL; entry = entry->Next) {
+    if (entry->AddressLength != sizeof(m_MacAddress) ||
+        std::memcmp(entry->Address, m_MacAddress, sizeof(m_MacAddress)) != 0)
+      continue;
+    m_strIpAddress = AddressText(entry->IpAddressList.IpAddress);
+    m_strSubMask = AddressText(entry->IpAddressList.IpMask);
+    m_strGateway = AddressText(entry->GatewayList.IpAddress);
+  }
+}
+
+BOOL CAboutPage::OnSetActive() {
+  RefreshIpValues();
+  UpdateData(FALSE);
+  return CPropertyPage::OnSetActive();
+}
+
+void CAboutPage::OnWebSite() {
+  ShellExecuteA(m_hWnd, "open", m_strWebAddress, NULL, NULL, SW_SHOWNORMAL);
+}
