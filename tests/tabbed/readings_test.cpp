@@ -1,10 +1,13 @@
-// The tabbed window's conversions of driver values, with the values at and beyond their scales.
+// The tabbed window's conversions of driver values, with the values at and beyond their scales, and its
+// pages' run-time class records.
 #include <gtest/gtest.h>
 
+#include <memory>
 
 #include "AdapterReadings.h"
 #include "LinkStatusPage.h"
 #include "RegSetPage.h"
+#include "ZePropSheet.h"
 
 namespace {
 
@@ -61,6 +64,29 @@ TEST(RegisterTexts, HexValue) {
                {"z", 0},         {"FFFFFFFF", 0xFFFFFFFFu}, {"123456789", 0x23456789u}, {"0x", 0}, {"\t12", 0x12}};
   for (const Case& c : cases) EXPECT_EQ(HexTextValue(c.text), c.value) << '"' << c.text << '"';
   EXPECT_EQ(HexTextValue(nullptr), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Each page can be made from its run-time class record by name, as a page of its own class.
+TEST(PageClasses, MadeByName) {
+  const struct {
+    const char* name;
+    CRuntimeClass* record;
+  } pages[] = {{"CProfilePage", RUNTIME_CLASS(CProfilePage)},     {"CSiteSurvPage", RUNTIME_CLASS(CSiteSurvPage)},
+               {"CAboutPage", RUNTIME_CLASS(CAboutPage)},         {"CLinkStatusPage", RUNTIME_CLASS(CLinkStatusPage)},
+               {"CStatisticPage", RUNTIME_CLASS(CStatisticPage)}, {"CAdvancePage", RUNTIME_CLASS(CAdvancePage)},
+               {"CSysConfigPage", RUNTIME_CLASS(CSysConfigPage)}, {"CRegSetPage", RUNTIME_CLASS(CRegSetPage)}};
+  for (const auto& page : pages) {
+    std::unique_ptr<CObject> made(CRuntimeClass::CreateObject(page.name));
+    ASSERT_NE(made, nullptr) << page.name;
+    EXPECT_EQ(made->GetRuntimeClass(), page.record) << page.name;
+    EXPECT_TRUE(made->IsKindOf(RUNTIME_CLASS(CPropertyPage))) << page.name;
+  }
+  EXPECT_STREQ(RUNTIME_CLASS(CZePropSheet)->m_lpszClassName, "CZePropSheet");
+  EXPECT_TRUE(RUNTIME_CLASS(CZePropSheet)->IsDerivedFrom(RUNTIME_CLASS(CPropertySheet)));
 }
 
 }  // namespace
