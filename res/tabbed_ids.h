@@ -188,8 +188,6 @@
 #define IDS_APPLY 212
 #define IDS_ON 213
 #define IDS_OFF 214
-#define IDS_RATE_1 215  // 215 to 226: the transmit rates 1 to 54 Mbps, in the lists' order
-#define IDS_RATE_54 226
 #define IDS_MODE_A_ONLY 227
 #define IDS_MODE_ABG_MIX 228
 #define IDS_TURBO_RATE 229

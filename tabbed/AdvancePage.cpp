@@ -161,12 +161,12 @@ void CAdvancePage::BuildModeLists(int mode) {
   m_TxRateList.AddString(Loaded(IDS_AUTO));
   const BOOL mixed = mode != kModeB && mode != kModeA;
   if (mode == kModeB) {
-    AddStrings(m_TxRateList, IDS_RATE_1, IDS_RATE_1 + kBOnlyRates - 1);
+    AddStrings(m_TxRateList, IDS_RATE_1M, IDS_RATE_11M);
     m_AdhocList.AddString(Loaded(IDS_MODE_B_ONLY));
   } else if (mode == kModeA) {
-    AddStrings(m_TxRateList, IDS_RATE_1 + kBOnlyRates, IDS_RATE_54);
+    AddStrings(m_TxRateList, IDS_RATE_6M, IDS_RATE_54M);
   } else {
-    AddStrings(m_TxRateList, IDS_RATE_1, IDS_RATE_54);
+    AddStrings(m_TxRateList, IDS_RATE_1M, IDS_RATE_54M);
     m_AdhocList.AddString(Loaded(IDS_MODE_B_ONLY));
     m_AdhocList.AddString(Loaded(IDS_MODE_BG_MIX));
     m_AdhocList.AddString(Loaded(IDS_MODE_G_ONLY));
