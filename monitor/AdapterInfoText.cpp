@@ -63,10 +63,18 @@ CString DriverFilePath(int osCode) {
   return CString(system) + name;
 }
 
-CString EepromVersionText() {
-  BYTE version[4] = {};
+BOOL QueryEepromVersion(BYTE version[2]) {
+  BYTE answer[4] = {};
   DWORD returned = 0;
-  QueryOid(OID_PRIV_EEPROM_VERSION, version, sizeof(version), &returned);
+  const BOOL answered = QueryOid(OID_PRIV_EEPROM_VERSION, answer, sizeof(answer), &returned);
+  version[0] = answered ? answer[0] : 0;
+  version[1] = answered ? answer[1] : 0;
+  return answered;
+}
+
+CString EepromVersionText() {
+  BYTE version[2] = {};
+  QueryEepromVersion(version);
   CString text;
   text.Format("%d.%d", version[0], version[1]);
   return text;

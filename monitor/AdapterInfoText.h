@@ -16,6 +16,9 @@ CString ProgramFilePath();
 // The adapter driver's file: the system directory with "\drivers\zx3100.sys" from Windows 2000 on
 // (OsCode 7 and above), with "\zx31009x.sys" for OsCode 3 to 6; "" for a Windows without one.
 CString DriverFilePath(int osCode);
+// The adapter's EEPROM version: its first two bytes, major and minor (zero, and FALSE, when the query
+// fails).
+BOOL QueryEepromVersion(BYTE version[2]);
 // The adapter's EEPROM version as "major.minor" of its first two bytes ("0.0" when the query fails).
 CString EepromVersionText();
 // The adapter's MAC address (zero when the query fails) and its "%02X-..." text.

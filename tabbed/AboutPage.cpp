@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AdapterDiscovery.h"
+#include "AdapterInfoText.h"
 #include "AdapterReadings.h"
 #include "iphlpapi.h"
 #include "resource.h"
@@ -28,6 +29,15 @@ const struct {
 CString AddressText(const IP_ADDRESS_STRING& address) {
   std::string text(address.String, strnlen(address.String, sizeof(address.String)));
   return text == "0.0.0.0" ? CString() : CString(text.c_str());
+}
+
+// A file's version as "%d.%d.%d.%d\n" and its date; without version information both stay empty.
+BOOL ReadFileVersion(LPCSTR path, CString* version, CString* date) {
+  CString text;
+  if (!ReadFileVersionText(path, &text)) return FALSE;
+  *version = text + "\n";
+  ReadFileDateText(path, date);
+  return TRUE;
 }
 
 }  // namespace
@@ -61,19 +71,13 @@ void CAboutPage::DoDataExchange(CDataExchange* pDX) {
 BOOL CAboutPage::OnInitDialog() {
   CPropertyPage::OnInitDialog();
   CString program = ProgramFilePath();
-  if (!program.IsEmpty()) {
-    m_strUtilityVersion = FileVersionText(program);
+  if (!program.IsEmpty() && ReadFileVersion(program, &m_strUtilityVersion, &m_strUtilityDate))
     m_strCopyright = FileCopyrightText(program);
-    if (!m_strUtilityVersion.IsEmpty()) m_strUtilityDate = FileDateText(program);
-  }
   // Where no driver file is known (an unrecognised Windows version) the driver rows stay empty.
   CString driver = DriverFilePath(OsCode);
-  if (!driver.IsEmpty()) {
-    m_strDriverVersion = FileVersionText(driver);
-    if (!m_strDriverVersion.IsEmpty()) m_strDriverDate = FileDateText(driver);
-  }
+  if (!driver.IsEmpty()) ReadFileVersion(driver, &m_strDriverVersion, &m_strDriverDate);
   BYTE eeprom[2] = {0, 0};
-  if (QueryEepromVersion(eeprom)) m_strEepromVersion = EepromVersionText(eeprom);
+  if (QueryEepromVersion(eeprom)) m_strEepromVersion.Format("%d.%d\n", eeprom[0], eeprom[1]);
   QueryMacAddress(m_MacAddress);
   m_strMacAddress = MacAddressText(m_MacAddress);
   for (const auto& label : kLabels) {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <regex>
 
-#include "AdapterReadings.h"
+#include "AdapterInfoText.h"
 #include "sheet_fixture.h"
 #include "sim/tcpip_state.h"
 #include "win32/paths.h"
@@ -46,7 +46,7 @@ class AboutTest : public SheetTest {
 
 TEST_F(AboutTest, UtilityAndAdapterRows) {
   MakeMachine(frame_testing::StreetScenario("eeprom_version = 3.7\n"));
-  PlaceProgramFile("2026-03-04 10:00:00");
+  PlaceProgramFile("2026-03-04 12:00:00");
   StartProgram();
   OpenSheet();
   ShowTab("About");

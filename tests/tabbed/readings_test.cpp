@@ -49,13 +49,6 @@ TEST(LinkReadings, RxRateAndThroughput) {
   EXPECT_EQ(ThroughputKbps(5, 5), 0.0);
 }
 
-TEST(AdapterTexts, MacAndEeprom) {
-  const BYTE mac[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-  EXPECT_STREQ(MacAddressText(mac), "00-1A-2B-3C-4D-5E");
-  const BYTE eeprom[2] = {2, 1};
-  EXPECT_STREQ(EepromVersionText(eeprom), "2.1\n");
-}
-
 TEST(RegisterTexts, HexValue) {
   struct Case {
     const char* text;

@@ -215,15 +215,21 @@ TEST_F(TabbedSheetTest, SmallIconFollowsTray) {
   EXPECT_EQ(Sheet()->GetIcon(FALSE), tray->icon);
 }
 
-// The sheet alone does not stop the disconnected rescan of every 30th tick.
-TEST_F(TabbedSheetTest, SheetAloneKeepsRescan) {
+// The disconnected rescan of every 30th tick is left out while both the monitor window (opened at the
+// start) and the sheet are open, and comes back once the sheet is closed.
+TEST_F(TabbedSheetTest, RescanSkippedWhileBothOpen) {
   MakeMachine(frame_testing::StreetScenario());
-  StartProgram();
   world::SetPowered(World(), "street", false);
+  StartProgram();
+  ASSERT_NE(MainFrame->m_pMonitorDlg, nullptr);
+  ASSERT_TRUE(::IsWindow(MainFrame->m_pMonitorDlg->GetSafeHwnd()));
   OpenSheet();
-  Ui().Advance(4000);
-  const size_t from = LogSize();
-  Ui().Advance(31 * 2000);
+  size_t from = LogSize();
+  Ui().Advance(35 * 2000);
+  EXPECT_EQ(Count("S", "OID_802_11_BSSID_LIST_SCAN", from), 0u);
+  Ui().Click(::GetDlgItem(SheetWindow(), IDOK));
+  from = LogSize();
+  Ui().Advance(35 * 2000);
   EXPECT_GE(Count("S", "OID_802_11_BSSID_LIST_SCAN", from), 1u);
 }
 
