@@ -11,7 +11,6 @@
 
 #include "AdapterInfoText.h"
 #include "sheet_fixture.h"
-#include "sim/tcpip_state.h"
 #include "win32/paths.h"
 
 namespace tabbed_testing {
@@ -102,29 +101,18 @@ TEST_F(AboutTest, UnknownWindowsLeavesDriverRowsEmpty) {
 // The IP values of a connected adapter still waiting for its DHCP answer are empty, and filled when the
 // page comes up again once the answer has come.
 TEST_F(AboutTest, IpFilledAfterLateDhcp) {
-  StartConnected();
+  StartConnectedOn(frame_testing::Replace(frame_testing::StreetScenario(), "[network.homenet]\n",
+                                          "[network.homenet]\ndelay_ms = 30000\n"));
   OpenSheet();
   ShowTab("About");
   EXPECT_EQ(Shown(IDC_ABOUTPAGE_IP), "");
   EXPECT_EQ(Shown(IDC_ABOUTPAGE_MASK), "");
   EXPECT_EQ(Shown(IDC_ABOUTPAGE_GATEWAY), "");
-  sim::network::TcpipStore::ForMachine().Change([](sim::network::TcpipState& state) {
-    sim::network::InterfaceState* card = state.Find("card");
-    if (card == nullptr) {
-      state.interfaces.emplace_back();
-      card = &state.interfaces.back();
-      card->adapter = "card";
-    }
-    card->lease = {*sim::network::ParseDotted("192.168.1.20"), *sim::network::ParseDotted("255.255.255.0"),
-                   *sim::network::ParseDotted("192.168.1.1"), *sim::network::ParseDotted("192.168.1.1"), {}};
-    card->lease_obtained_ms = 1;
-    card->lease_expires_ms = 0xFFFFFFFFFFFFull;
-  });
-  Ui().Advance(2000);
+  Ui().Advance(32000);
   EXPECT_EQ(Shown(IDC_ABOUTPAGE_IP), "") << "refreshed only when the page comes up";
   ShowTab("Link Status");
   ShowTab("About");
-  EXPECT_EQ(Shown(IDC_ABOUTPAGE_IP), "192.168.1.20");
+  EXPECT_TRUE(std::regex_match(Shown(IDC_ABOUTPAGE_IP), std::regex("192\\.168\\.1\\.[0-9]+"))) << Shown(IDC_ABOUTPAGE_IP);
   EXPECT_EQ(Shown(IDC_ABOUTPAGE_MASK), "255.255.255.0");
   EXPECT_EQ(Shown(IDC_ABOUTPAGE_GATEWAY), "192.168.1.1");
 }

@@ -24,6 +24,7 @@ class LinkStatusTest : public SheetTest {
 
 TEST_F(LinkStatusTest, ConnectedLink) {
   StartConnected();
+  StopTraffic();
   world::Preset(World(), "card", "rx_rate_index", 3);
   ShowLinkStatus();
   EXPECT_EQ(Shown(IDC_LINKSTATUS_QUALITY_WORD), "Good") << "before the first tick";
@@ -94,6 +95,7 @@ TEST_F(LinkStatusTest, SignalAverages) {
 
 TEST_F(LinkStatusTest, CountersWrap) {
   StartConnected();
+  StopTraffic();
   world::Preset(World(), "card", "tx_count", 0xFFFFFF00LL);
   world::Preset(World(), "card", "rx_count", 1000);
   ShowLinkStatus();  // the baselines

@@ -26,6 +26,9 @@ class SheetTest : public frame_testing::MainFrameTest {
     Ui().Advance(4000);
   }
 
+  // The link carries no traffic from now on: the counters stay as the test presets them.
+  void StopTraffic() { sim::adapter::world::SetTraffic(World(), 0, 0); }
+
   void OpenSheet(UINT startPage = 0) {
     Ui().RunOnProgram([startPage] {
       auto* sheet = new CZePropSheet(kSheetCaption, MainFrame, startPage);

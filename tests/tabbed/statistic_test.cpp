@@ -26,6 +26,7 @@ class StatisticTest : public SheetTest {
 
 TEST_F(StatisticTest, CountersShownInFull) {
   StartConnected();
+  StopTraffic();
   Preset("TransmittedFragmentCount", 6000000000LL);
   Preset("RetryCount", 4294967296LL);
   Preset("FailedCount", 7);
@@ -52,6 +53,7 @@ TEST_F(StatisticTest, ResetShowsZerosUntilNextTick) {
   for (bool refused : {false, true}) {
     SCOPED_TRACE(refused ? "refused" : "done");
     StartConnected();
+    StopTraffic();
     Preset("TransmittedFragmentCount", 50);
     Preset("rcv_ok", 40);
     OpenSheet();
