@@ -34,6 +34,14 @@ namespace {
 constexpr std::uint32_t kMagic = 0x52535A58;  // "XZSR"
 constexpr std::uint64_t kHeaderBytes = 4096;
 constexpr std::uint64_t kFileBytes = kHeaderBytes + 2 * SharedRecord::kSlotBytes;
+
+std::uint64_t SlotOffset(std::uint32_t slot) { return kHeaderBytes + slot * SharedRecord::kSlotBytes; }
+
+// Gives the file's range blocks of its own: a store to a mapped page the disk has no room for would end
+// the process with SIGBUS, where this fails with the reason. Blocks already there cost nothing.
+int Reserve(int fd, std::uint64_t offset, std::uint64_t bytes) {
+  return ::posix_fallocate(fd, static_cast<off_t>(offset), static_cast<off_t>(bytes));
+}
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
 }  // namespace
@@ -106,6 +114,14 @@ SharedRecord::SharedRecord(const std::string& file) {
     ::close(fd_);
     throw FileError("cannot size " + file + ": " + std::strerror(saved));
   }
+  int reserved = Reserve(fd_, 0, kHeaderBytes);
+  for (std::uint32_t slot = 0; slot < 2 && reserved == 0; ++slot)
+    reserved = Reserve(fd_, SlotOffset(slot), kReservedSlotBytes);
+  if (reserved != 0) {
+    ::close(fd_);
+    throw FileError("cannot reserve room for " + file + ": " + std::strerror(reserved));
+  }
+  file_ = file;
   ino_ = st.st_ino;
   map_ = ::mmap(nullptr, kFileBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
   if (map_ == MAP_FAILED) {
@@ -157,10 +173,14 @@ std::uint64_t SharedRecord::Write(const std::string& bytes) {
   Header* h = header();
   const bool fresh = h->magic.load(std::memory_order_acquire) != kMagic;
   const std::uint32_t slot = fresh ? 0 : (h->current.load(std::memory_order_relaxed) & 1) ^ 1;
+  if (bytes.size() > kReservedSlotBytes) {
+    if (int reserved = Reserve(fd_, SlotOffset(slot), bytes.size()))
+      throw FileError("cannot write " + file_ + ": " + std::strerror(reserved));
+  }
   const std::uint64_t generation = h->last_generation.load(std::memory_order_relaxed) + 1;
   h->slots[slot].generation.store(0, std::memory_order_release);
   std::atomic_thread_fence(std::memory_order_release);
-  std::memcpy(static_cast<char*>(map_) + kHeaderBytes + slot * kSlotBytes, bytes.data(), bytes.size());
+  std::memcpy(static_cast<char*>(map_) + SlotOffset(slot), bytes.data(), bytes.size());
   h->slots[slot].size.store(bytes.size(), std::memory_order_relaxed);
   h->slots[slot].generation.store(generation, std::memory_order_release);
   h->last_generation.store(generation, std::memory_order_release);

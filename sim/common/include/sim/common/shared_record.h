@@ -37,10 +37,12 @@ class SharedRecord {
   // Copies the current bytes into *out unless their generation is `known`; returns their generation.
   std::uint64_t Read(std::string* out, std::uint64_t known) const;
   // Replaces the bytes; the caller holds the record's writers' lock. Returns the new generation.
-  // Throws FileError when the bytes do not fit the slot.
+  // Throws FileError when the bytes do not fit the slot or the disk has no room for them.
   std::uint64_t Write(const std::string& bytes);
 
   static constexpr std::uint64_t kSlotBytes = std::uint64_t{4} << 20;  // sparse: only used pages count
+  // Room each slot has on disk from the start; a larger record reserves its own before it is written.
+  static constexpr std::uint64_t kReservedSlotBytes = std::uint64_t{64} << 10;
 
   ~SharedRecord();
   SharedRecord(const SharedRecord&) = delete;
@@ -53,6 +55,7 @@ class SharedRecord {
   Header* header() const;
 
   int fd_ = -1;
+  std::string file_;
   void* map_ = nullptr;
   std::uint64_t ino_ = 0;
   std::int64_t checked_ns_ = 0;
