@@ -873,6 +873,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
       if (Window* owner = FindLive(w->owner); owner && ReallyVisible(*owner)) Activate(owner->hwnd, WA_ACTIVE);
     }
     Send(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+    if (Window* now = FindLive(hwnd); now && !now->IsChild()) RecordTopLevelWindows();
     return was_visible;
   }
   if (restore && w->iconic) {
@@ -911,6 +912,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
       // The screen loses a hidden top-level window at once, not when the program's loop next runs out
       // of messages: a program that hides its window and then works or waits is seen without it.
       if (top_level) PresentIfDirty();
+      if (top_level) RecordTopLevelWindows();  // other programs see it gone as the screen does
     }
     return was_visible;
   }
