@@ -16,12 +16,35 @@
 
 // The site survey list's texts, which the profile store and the row icons compare the chosen row's
 // columns with ("WEP" is the same in every language).
+// The site survey list's texts, which the profile store compares the chosen row's columns with, and
+// the profile lists show too.
 #define IDS_UNKNOWN 107
 #define IDS_AD_HOC 120
 #define IDS_INFRASTRUCTURE 121
 #define IDS_AUTO 122
 #define IDS_NONE 123
 #define IDS_WEP 124
+
+// The profile lists' columns and texts.
+#define IDS_COLUMN_PROFILE_NAME 39
+#define IDS_COLUMN_PROFILE_SSID 40
+#define IDS_COLUMN_PROFILE_CHANNEL 41
+#define IDS_COLUMN_PROFILE_AUTHENTICATION 42
+#define IDS_COLUMN_PROFILE_ENCRYPTION 43
+#define IDS_COLUMN_PROFILE_NETWORK_TYPE 44
+#define IDS_ENCRYPTION_TKIP 113
+#define IDS_ENCRYPTION_AES 114
+#define IDS_AUTH_WPA 116
+#define IDS_AUTH_WPA_PSK 117
+#define IDS_AUTH_WPA_NONE 118
+#define IDS_AUTH_OPEN 146
+#define IDS_AUTH_SHARED 147
+#define IDS_AUTH_BLANK 179
+#define IDS_AUTH_LEAP 308
+
+// Messages of the lists.
+#define IDS_NO_SELECTED_ITEM 109
+#define IDS_PROFILE_IN_USE 177
 
 // Buttons of the small dialogs.
 #define IDS_OK 132
