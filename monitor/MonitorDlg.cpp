@@ -2,6 +2,7 @@
 
 #include "AdapterDiscovery.h"
 #include "MultiResCtrl.h"
+#include "ProfileDlg.h"
 #include "SkinAboutDlg.h"
 #include "SkinHelpers.h"
 #include "SkinSiteSurveyDlg.h"
@@ -53,6 +54,7 @@ struct FrameEntry {
   UINT templateId;
 };
 const FrameEntry kFrames[] = {
+    {MONITOR_FRAME_PROFILE, &GlobalProfileDlg, IDD_PROFILE},
     {MONITOR_FRAME_SITE_SURVEY, &GlobalSiteSurveyDlg, IDD_SKIN_SITE_SURVEY},
     {MONITOR_FRAME_ABOUT, &GlobalAboutDlg, IDD_SKIN_ABOUT},
 };
@@ -203,12 +205,13 @@ void CMonitorDlg::EnableFrameButtons(BOOL enable) {
 }
 
 void CMonitorDlg::ResetStatusFlag() {
-  if (WzcMode != WZC_MODE_MANAGED && !UserIsAdmin) GlobalSiteSurveyDlg.m_bKeepBssid = FALSE;
+  if (WzcMode != WZC_MODE_MANAGED && !UserIsAdmin) GlobalSiteSurveyDlg.m_Watch.m_bKeepBssid = 0;
 }
 
 void CMonitorDlg::RefreshProfileFrame() {
   CDialog* profile = FrameForId(MONITOR_FRAME_PROFILE);
   if (profile == nullptr || profile->GetSafeHwnd() == nullptr) return;
+  GlobalProfileDlg.LoadProfiles();
 }
 
 // ----- the buttons -----

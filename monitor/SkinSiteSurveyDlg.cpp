@@ -17,6 +17,9 @@ const int kFrameY = 82;
 const int kFrameWidth = 396;
 const int kFrameHeight = 272;
 
+// A rescan every 12th tick while lost, the BSSID set again every 2nd until the count reaches 5.
+const ConnectionWatchCadence kSurveyWatchCadence = {12, 2, 5};
+
 struct ControlLayout {
   int id;
   int x, y, cx, cy;
@@ -55,6 +58,8 @@ BEGIN_MESSAGE_MAP(CSkinSiteSurveyDlg, CDialog)
   ON_WM_TIMER()
   ON_BN_CLICKED(IDC_SURVEY_RESCAN, OnRescan)
   ON_NOTIFY(LVN_ITEMCHANGED, IDC_SURVEY_LIST, OnItemChanged)
+  ON_NOTIFY(NM_DBLCLK, IDC_SURVEY_LIST, OnDblClkList)
+  ON_BN_CLICKED(IDC_SURVEY_CONNECT, OnConnect)
 END_MESSAGE_MAP()
 
 CSkinSiteSurveyDlg::CSkinSiteSurveyDlg(CWnd* pParent)
@@ -62,13 +67,8 @@ CSkinSiteSurveyDlg::CSkinSiteSurveyDlg(CWnd* pParent)
       m_hCopyBuffer(nullptr),
       m_pCopyBuffer(nullptr),
       m_bRefresh(0),
-      m_DesiredSsid{},
-      m_DesiredBssid{},
-      m_bKeepSsid(0),
-      m_bKeepBssid(0),
-      m_bTypedSsid(0),
-      m_nTickCount(0),
-      m_pCurrentEntry(nullptr) {}
+      m_Watch(kSurveyWatchCadence),
+      m_CurrentEntry{} {}
 
 CSkinSiteSurveyDlg::~CSkinSiteSurveyDlg() { FreeCopyBuffer(); }
 
@@ -79,7 +79,6 @@ void CSkinSiteSurveyDlg::FreeCopyBuffer() {
   }
   m_hCopyBuffer = nullptr;
   m_pCopyBuffer = nullptr;
-  m_pCurrentEntry = nullptr;
 }
 
 void CSkinSiteSurveyDlg::DoDataExchange(CDataExchange* pDX) {
@@ -126,6 +125,7 @@ BOOL CSkinSiteSurveyDlg::OnInitDialog() {
   m_Bssid.SetTransparent(FALSE);
   m_RescanButton.SetBitmap(g_MultiResCtrl.GetBitmap(SKIN_BTN_REFRESH));
   m_ConnectButton.SetBitmap(g_MultiResCtrl.GetBitmap(SKIN_BTN_SURVEY_CONNECT));
+  StartWatch();
   m_bRefresh = 1;
   EnableButtons();
   SetTimer(SURVEY_TIMER_ID, SURVEY_TIMER_MS, nullptr);
@@ -163,7 +163,8 @@ void CSkinSiteSurveyDlg::WatchConnection() {
     FillList();
     m_bRefresh = 0;
   }
-  UpdateIcons(-1);
+  const ConnectionWatchTick tick = m_Watch.Tick(m_bRefresh, [this](const BYTE* bssid) { return RowOfBssid(bssid); });
+  UpdateIcons(tick.connectedRow);
 }
 
 void CSkinSiteSurveyDlg::SetUpColumns() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ColorStatic.h"
+#include "ConnectionWatch.h"
 #include "SkinBackground.h"
 #include "SiteSurveyRow.h"
 #include "SkinButton.h"
@@ -25,8 +26,19 @@ class CSkinSiteSurveyDlg : public CDialog {
   // gets the connected icon of its pair.
   void UpdateIcons(int connectedRow);
   void EnableButtons();
-  // The timer's work: the list rebuilt when asked for and the engine has its scan list, then the icons.
+  // The timer's work: the list rebuilt when asked for and the engine has its scan list, the connection
+  // watch's tick, then the icons with the connected row.
   void WatchConnection();
+
+  // Connect (button and double-click): an open network, or an access point hiding its SSID once the user
+  // typed it, is added as a profile and joined.
+  void OnConnect();
+  // Joins the current entry with an open record, kept by BSSID or (ad hoc, typed SSID) by SSID.
+  void Connect();
+  // The monitor window's tabs enabled again and this frame shown.
+  void RestoreFrame();
+  // The focused row's authentication class (AUTH_CLASS_NONE without a focused row).
+  int GetAuthClass() const;
 
   CListCtrl m_SurveyList;
   CColorStatic m_TypeLabel;
@@ -47,13 +59,9 @@ class CSkinSiteSurveyDlg : public CDialog {
   BYTE m_bRefresh;      // the list must be rebuilt
 
   // The connection watch: the network chosen and how it is kept.
-  NDIS_802_11_SSID m_DesiredSsid;
-  NDIS_802_11_MAC_ADDRESS m_DesiredBssid;
-  BYTE m_bKeepSsid;
-  BYTE m_bKeepBssid;
-  BYTE m_bTypedSsid;
-  int m_nTickCount;
-  const NDIS_WLAN_BSSID_EX* m_pCurrentEntry;
+  CConnectionWatch m_Watch;
+  // The fixed fields of the entry being connected, copied: the list may be rebuilt while the user answers.
+  NDIS_WLAN_BSSID_EX m_CurrentEntry;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -68,6 +76,7 @@ class CSkinSiteSurveyDlg : public CDialog {
   afx_msg void OnTimer(UINT_PTR nIDEvent);
   afx_msg void OnRescan();
   afx_msg void OnItemChanged(NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg void OnDblClkList(NMHDR* pNMHDR, LRESULT* pResult);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -75,6 +84,12 @@ class CSkinSiteSurveyDlg : public CDialog {
   void SetUpColumns();
   void SetUpImageList();
   void FreeCopyBuffer();
+  // The desired SSID from the driver key when no profile is active.
+  void StartWatch();
+  // The copy's entry of a row, NULL when the copy has no such entry.
+  const NDIS_WLAN_BSSID_EX* EntryOfRow(int row) const;
+  // The first row showing the BSSID, -1 for none.
+  int RowOfBssid(const BYTE* bssid) const;
 
   CSkinBackground m_Background;
 };

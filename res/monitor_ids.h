@@ -6,6 +6,8 @@
 #define IDD_MONITOR 237
 #define IDD_SKIN_ABOUT 238
 #define IDD_SKIN_SITE_SURVEY 239
+#define IDD_HIDDEN_SSID 197
+#define IDD_PROFILE 240
 
 // The monitor window's pictures: Leave, Min and the four frame tabs.
 #define IDC_MONITOR_PROFILE 1061
@@ -41,6 +43,45 @@
 #define IDC_ABOUT_DRIVER_DATE 1244
 #define IDC_ABOUT_FIRMWARE 1245
 #define IDC_ABOUT_MAC 1246
+
+// The hidden-SSID prompt.
+#define IDC_HIDDEN_SSID_PROMPT 1211
+#define IDC_HIDDEN_SSID 1062
+
+// The profile frame: the list, its labels, the focused profile's details and the four buttons.
+#define IDC_PROFILE_LIST 1255
+#define IDC_PROFILE_TYPE_LABEL 1256
+#define IDC_PROFILE_CHANNEL_LABEL 1257
+#define IDC_PROFILE_ENCRYPTION_LABEL 1258
+#define IDC_PROFILE_IP_SETTING_LABEL 1259
+#define IDC_PROFILE_IP_ADDRESS_LABEL 1260
+#define IDC_PROFILE_SUBNET_MASK_LABEL 1261
+#define IDC_PROFILE_GATEWAY_LABEL 1262
+#define IDC_PROFILE_DNS_LABEL 1263
+#define IDC_PROFILE_NEW 1264
+#define IDC_PROFILE_TYPE 1265
+#define IDC_PROFILE_CHANNEL 1266
+#define IDC_PROFILE_ENCRYPTION 1267
+#define IDC_PROFILE_DELETE 1268
+#define IDC_PROFILE_EDIT 1269
+#define IDC_PROFILE_CONNECT 1270
+#define IDC_PROFILE_IP_SETTING 1271
+#define IDC_PROFILE_IP_ADDRESS 1272
+#define IDC_PROFILE_SUBNET_MASK 1273
+#define IDC_PROFILE_GATEWAY 1274
+#define IDC_PROFILE_DNS 1275
+
+// ----- strings -----
+
+#define IDS_ENTER_SSID 131
+// The profile list's hidden columns of the IP settings.
+#define IDS_COLUMN_DHCP_STATUS 325
+#define IDS_COLUMN_IP_SETTING 326
+#define IDS_COLUMN_IP_ADDRESS 327
+#define IDS_COLUMN_SUBNET_MASK 328
+#define IDS_COLUMN_DEFAULT_GATEWAY 329
+#define IDS_COLUMN_DNS 330
+#define IDS_COLUMN_DNS2 331
 
 // ----- icons -----
 

@@ -5,6 +5,8 @@
 #include "WizardState.h"
 #include "resource.h"
 
+CProfileWizardDlg GlobalProfileWizardDlg;
+
 namespace {
 
 const char kAddProfileCaption[] = "Add Profile";

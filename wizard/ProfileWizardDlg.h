@@ -105,3 +105,6 @@ class CProfileWizardDlg : public CDialog {
   BOOL m_bNewProfile = FALSE;
   CString m_strLoadedName;  // the key an edit started from
 };
+
+// The one wizard host of the whole run.
+extern CProfileWizardDlg GlobalProfileWizardDlg;

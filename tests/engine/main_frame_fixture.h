@@ -18,6 +18,7 @@
 #include "ConfigApp.h"
 #include "DriverAccess.h"
 #include "MainFrame.h"
+#include "ProfileDlg.h"
 #include "SkinAboutDlg.h"
 #include "SkinSiteSurveyDlg.h"
 #include "resource.h"
@@ -96,6 +97,7 @@ class MainFrameTest : public ::testing::Test {
     Renew(GlobalMonitorDlg);
     Renew(GlobalSiteSurveyDlg);
     Renew(GlobalAboutDlg);
+    Renew(GlobalProfileDlg);
   }
 
   template <class T>

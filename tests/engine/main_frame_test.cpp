@@ -1,6 +1,8 @@
 // TAVELIX's main frame driven as a user and the world would: the start-up sequence, the poll with its
 // icon and tips, the adapter lost and found, the refused set repeated, the scan holding the queue, the
 // re-application after a resume, the selection of one of two adapters and the icon menus.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -178,8 +180,10 @@ TEST_F(MainFrameTest, IconAndTipFollowTheSignalTheLinkAndTheAdapter) {
   EXPECT_TRUE(MainFrame->m_bAdapterMissing);
 }
 
-// While disconnected, a scan goes out when the counter reads 30, 60... (never at 0); with the radio off
-// or the adapter handed to Zero Configuration, nothing is asked and the counter stands still.
+// While disconnected, the poll asks for a scan when its counter reads 30, 60... (never at 0), and the
+// site survey's watch at its 1st, 14th and 26th lost tick (5 s apart), hidden or not, also with the
+// adapter handed to Zero Configuration (where the poll's counter stands still); with the radio off
+// nobody asks.
 TEST_F(MainFrameTest, RescansWhileDisconnected) {
   enum class Hold { kNothing, kRadioOff, kZeroConfig };
   for (Hold hold : {Hold::kNothing, Hold::kRadioOff, Hold::kZeroConfig}) {
@@ -196,32 +200,48 @@ TEST_F(MainFrameTest, RescansWhileDisconnected) {
       Ui().TrayRightClick(TRAY_ICON_ID);
       Ui().ChooseMenuItem(ID_USE_ZERO_CONFIG);
     }
+    const size_t from = LogSize();
     world::SetPowered(World(), "street", false);
-    const auto scans = [](size_t from) { return Only(Requests(from), "S", "OID_802_11_BSSID_LIST_SCAN").size(); };
-    if (hold != Hold::kNothing) {
-      Ui().Advance(8000);
-      ASSERT_EQ(Tray()->icon_id, IDI_SIGNAL_NONE);
-      const size_t from = LogSize();
-      Ui().Advance(130000);
-      EXPECT_EQ(scans(from), 0u);
+    // Second by second for 140 s: when the poll's counter passes 30 and 60, and every scan asked for.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> poll_windows;  // (after, up to) a step
+    int counter = MainFrame->m_nDisconnectedTicks;
+    for (int second = 0; second < 140; ++second) {
+      const std::uint64_t before = GetTickCount();
+      Ui().Advance(1000);
+      const int now = MainFrame->m_nDisconnectedTicks;
+      for (int passed : {30, 60})
+        if (counter <= passed && now > passed) poll_windows.push_back({before, GetTickCount()});
+      counter = now;
+    }
+    std::vector<std::uint64_t> scans;
+    for (const auto& r : Only(Requests(from), "S", "OID_802_11_BSSID_LIST_SCAN")) scans.push_back(r.time);
+    if (hold == Hold::kRadioOff) {
+      EXPECT_TRUE(scans.empty());
       EXPECT_EQ(MainFrame->m_nDisconnectedTicks, 0);
       driver_.reset();
       continue;
     }
-    for (int i = 0; i < 10 && MainFrame->m_nDisconnectedTicks == 0; ++i) Ui().Advance(2000);
-    ASSERT_EQ(MainFrame->m_nDisconnectedTicks, 1);  // the first disconnected tick: counter 0, no scan
-    const size_t from = LogSize();
-    Ui().Advance(58000);
-    EXPECT_EQ(MainFrame->m_nDisconnectedTicks, 30);
-    EXPECT_EQ(scans(from), 0u);
-    Ui().Advance(2000);
-    EXPECT_EQ(scans(from), 1u);
-    // The scan's own list timer is a tick too: two counts in the next 2100 ms.
-    Ui().Advance(56000);
-    EXPECT_EQ(MainFrame->m_nDisconnectedTicks, 60);
-    EXPECT_EQ(scans(from), 1u);
-    Ui().Advance(2000);
-    EXPECT_EQ(scans(from), 2u);
+    ASSERT_FALSE(scans.empty());
+    // The watch's: its first lost tick, then 65 s and 125 s later.
+    const std::uint64_t first = scans.front();
+    std::vector<std::uint64_t> watch = {first, first + 65000, first + 125000};
+    std::vector<std::uint64_t> rest;
+    for (std::uint64_t t : scans)
+      if (std::find(watch.begin(), watch.end(), t) == watch.end()) rest.push_back(t);
+    EXPECT_EQ(scans.size() - rest.size(), watch.size()) << "the watch's scans";
+    if (hold == Hold::kZeroConfig) {
+      EXPECT_TRUE(rest.empty());
+      EXPECT_EQ(MainFrame->m_nDisconnectedTicks, 0);
+      driver_.reset();
+      continue;
+    }
+    // The poll's: one each time its counter passed 30 and 60.
+    ASSERT_EQ(poll_windows.size(), 2u);
+    ASSERT_EQ(rest.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_GT(rest[i], poll_windows[i].first);
+      EXPECT_LE(rest[i], poll_windows[i].second);
+    }
     driver_.reset();
   }
 }

@@ -1,5 +1,6 @@
 // The monitor window opened from the icon: its first show, the frame tabs, Leave and Min, hover and
 // dragging, the keep-BSSID reset of the poll, Zero Configuration mode, with and without the skin.
+#include "ProfileDlg.h"
 #include "SkinAboutDlg.h"
 #include "SkinSiteSurveyDlg.h"
 #include "Wzc.h"
@@ -97,8 +98,8 @@ TEST_F(MonitorWindowTest, AdapterLostAndFound) {
   ExpectSelectedTab(IDC_MONITOR_SITE_SURVEY);
 }
 
-// A press and a release on one enabled tab switch to its frame; on two tabs nothing. The profile and
-// Link Info tabs select themselves, and their frames are not there to show.
+// A press and a release on one enabled tab switch to its frame; on two tabs nothing. The Link Info tab
+// selects itself, and its frame is not there to show.
 TEST_F(MonitorWindowTest, TabsSwitchOnPressAndReleaseOnOne) {
   struct Case {
     const char* what;
@@ -110,7 +111,7 @@ TEST_F(MonitorWindowTest, TabsSwitchOnPressAndReleaseOnOne) {
       {"about", IDC_MONITOR_ABOUT, IDC_MONITOR_ABOUT, IDC_MONITOR_ABOUT, &GlobalAboutDlg},
       {"about to link info", IDC_MONITOR_ABOUT, IDC_MONITOR_LINK_INFO, IDC_MONITOR_SITE_SURVEY, &GlobalSiteSurveyDlg},
       {"link info to about", IDC_MONITOR_LINK_INFO, IDC_MONITOR_ABOUT, IDC_MONITOR_SITE_SURVEY, &GlobalSiteSurveyDlg},
-      {"profile", IDC_MONITOR_PROFILE, IDC_MONITOR_PROFILE, IDC_MONITOR_PROFILE, &GlobalSiteSurveyDlg},
+      {"profile", IDC_MONITOR_PROFILE, IDC_MONITOR_PROFILE, IDC_MONITOR_PROFILE, &GlobalProfileDlg},
       {"site survey again", IDC_MONITOR_SITE_SURVEY, IDC_MONITOR_SITE_SURVEY, IDC_MONITOR_SITE_SURVEY,
        &GlobalSiteSurveyDlg},
   };
@@ -124,6 +125,7 @@ TEST_F(MonitorWindowTest, TabsSwitchOnPressAndReleaseOnOne) {
       EXPECT_TRUE(Shown(*c.shown));
       EXPECT_EQ(Shown(GlobalAboutDlg), c.shown == &GlobalAboutDlg);
       EXPECT_EQ(Shown(GlobalSiteSurveyDlg), c.shown == &GlobalSiteSurveyDlg);
+      EXPECT_EQ(Shown(GlobalProfileDlg), c.shown == &GlobalProfileDlg);
       for (int i = 0; i < 4; ++i)
         EXPECT_EQ(GlobalMonitorDlg.m_Buttons[MONITOR_BUTTON_PROFILE + i].selected, kTabs[i] == c.selected) << kTabs[i];
       if (skin) ExpectSelectedTab(c.selected);
@@ -240,10 +242,10 @@ TEST_F(MonitorWindowTest, PollResetsKeepBssidForUsers) {
     Start(Replace(text, "admin = yes\n", "admin = " + c.admin + "\n"));
     if (Ui().MessageBox()) Ui().AnswerBox(IDOK);  // Zero Configuration mode
     ASSERT_NE(Monitor(), nullptr);
-    Ui().RunOnProgram([] { GlobalSiteSurveyDlg.m_bKeepBssid = 1; });
+    Ui().RunOnProgram([] { GlobalSiteSurveyDlg.m_Watch.m_bKeepBssid = 1; });
     Ui().Advance(2000);
     EXPECT_EQ(WzcMode, c.mode);
-    EXPECT_EQ(GlobalSiteSurveyDlg.m_bKeepBssid, c.cleared ? 0 : 1);
+    EXPECT_EQ(GlobalSiteSurveyDlg.m_Watch.m_bKeepBssid, c.cleared ? 0 : 1);
     driver_.reset();
   }
 }

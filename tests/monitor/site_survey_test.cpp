@@ -153,7 +153,7 @@ TEST_F(SiteSurveyTest, RowsShowEachNetwork) {
     int icon;
   };
   const Case cases[] = {
-      {"strong", {"100%", "00-11-22-00-00-01", "1", "None", "Unknown", "Infrastructure"}, 6},
+      {"strong", {"100%", "00-11-22-00-00-01", "1", "None", "Unknown", "Infrastructure"}, 8},  // connected
       {"abcdefghijklmnopqrstuvwxyz012345", {"13%", "00-11-22-00-00-02", "6", "WEP", "Unknown", "Infrastructure"}, 7},
       {"", {"76%", "00-11-22-00-00-03", "11", "None", "Unknown", "Infrastructure"}, 6},
       {"psk", {"50%", "00-11-22-00-00-04", "2", "TKIP", "WPA-PSK", "Infrastructure"}, 7},

@@ -1,0 +1,81 @@
+// The profile frame of the monitor window: the station profiles under the driver key, the active one
+// first, with the focused one's details; Delete, Connect (activating a profile) and the two-second
+// watch that shows whether the adapter is on the active profile's network.
+#pragma once
+
+#include "ColorStatic.h"
+#include "ProfileRow.h"
+#include "SkinBackground.h"
+#include "SkinButton.h"
+#include "afxcmn.h"
+#include "afxwin.h"
+
+#define PROFILE_WATCH_TIMER_ID 2
+#define PROFILE_WATCH_TIMER_MS 2000
+#define PROFILE_REACTIVATE_TIMER_ID 654
+#define PROFILE_FRAME_VALUES 8
+
+class CProfileDlg : public CDialog {
+ public:
+  explicit CProfileDlg(CWnd* pParent = nullptr);
+  ~CProfileDlg() override;
+
+  // Rebuilds the list from the registry, the active profile (the driver key's "CurProfile") at the top
+  // and focused; starts the watch unless the site survey keeps a BSSID or nothing at all.
+  void LoadProfiles();
+  // The first row named like the active profile (ignoring case), -1 for none.
+  int FindActiveRow() const;
+  // The site survey joined a network of its own: the watch stops and the active row shows not connected.
+  BOOL MarkDisconnected();
+
+  // Makes m_strCurProfile the adapter's configuration and starts the watch; FALSE when the driver key or
+  // the profile key cannot be opened.
+  BOOL ActivateProfile();
+  // Connect: the focused profile, or in the site survey's Security path the one it saved, activated.
+  void OnConnect();
+  // m_strCurProfile activated, then the list reloaded.
+  void ConnectProfile();
+  // After the active profile was deleted: the watch stops and the driver key takes its defaults.
+  BOOL RestoreDefault();
+
+  CString m_strCurProfile;
+  CListCtrl m_ProfileList;
+  CImageList m_ImageList;
+  CColorStatic m_Labels[PROFILE_FRAME_VALUES];
+  CColorStatic m_Values[PROFILE_FRAME_VALUES];
+  CSkinButton m_NewButton;
+  CSkinButton m_DeleteButton;
+  CSkinButton m_EditButton;
+  CSkinButton m_ConnectButton;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+
+  afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg void OnDestroy();
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
+  afx_msg void OnItemChanged(NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg void OnDblClkList(NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg void OnDelete();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void LayOutControls();
+  void InsertColumns();
+  void BuildImageList();
+  void AddRow(const ProfileRowTexts& row);
+  // Every row's icon from its own texts; the active row connected unless notConnected.
+  void RedrawIcons(int activeRow, BOOL notConnected);
+  void EnableProfileButtons(BOOL enable);
+  BOOL DeleteProfileKey(const CString& name);
+  BOOL ActiveRowConnected(int activeRow) const;
+
+  CSkinBackground m_Background;
+  HRGN m_hRegion;
+};
+
+// The one profile frame of the whole run.
+extern CProfileDlg GlobalProfileDlg;
