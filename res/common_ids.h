@@ -15,9 +15,7 @@
 #define IDS_COLUMN_NETWORK_TYPE 22
 
 // The site survey list's texts, which the profile store and the row icons compare the chosen row's
-// columns with ("WEP" is the same in every language).
-// The site survey list's texts, which the profile store compares the chosen row's columns with, and
-// the profile lists show too.
+// columns with, and the profile lists show too ("WEP" is the same in every language).
 #define IDS_UNKNOWN 107
 #define IDS_AD_HOC 120
 #define IDS_INFRASTRUCTURE 121
@@ -32,8 +30,6 @@
 #define IDS_COLUMN_PROFILE_AUTHENTICATION 42
 #define IDS_COLUMN_PROFILE_ENCRYPTION 43
 #define IDS_COLUMN_PROFILE_NETWORK_TYPE 44
-#define IDS_ENCRYPTION_TKIP 113
-#define IDS_ENCRYPTION_AES 114
 #define IDS_AUTH_WPA 116
 #define IDS_AUTH_WPA_PSK 117
 #define IDS_AUTH_WPA_NONE 118
