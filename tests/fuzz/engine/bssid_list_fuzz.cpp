@@ -6,6 +6,8 @@
 
 #include "ApplyRecord.h"
 
+volatile unsigned g_sink;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The driver writes into the engine's own buffer, which is aligned like any heap block.
   std::vector<ULONG> aligned(size / sizeof(ULONG) + 1);
@@ -17,10 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unsigned sum = 0;
   while (const NDIS_WLAN_BSSID_EX* entry = walker.Next()) {
     for (ULONG i = 0; i < entry->Ssid.SsidLength; ++i) sum += entry->Ssid.Ssid[i];
+    // IELength belongs to the entry only when its Length reaches it; what the engine reads is this.
     const BYTE* ies = entry->IEs;
-    for (ULONG i = 0; i < entry->IELength; ++i) sum += ies[i];
+    for (ULONG i = 0, n = BssidEntryIeLength(entry); i < n; ++i) sum += ies[i];
     const BYTE* last = reinterpret_cast<const BYTE*>(entry) + entry->Length - 1;
     sum += *last;
   }
-  return static_cast<int>(sum & 0);
+  g_sink = sum;  // kept, so the reads above are made and checked
+  return 0;
 }
