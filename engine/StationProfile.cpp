@@ -35,12 +35,16 @@ class ProfileWriter {
   BOOL ok_ = TRUE;
 };
 
+}  // namespace
+
 int AdjustedAuthenType(int networkType, int authenType) {
   if (networkType == 0 && authenType == PROFILE_AUTH_WPA_PSK) return PROFILE_AUTH_WPA_NONE;
   if (networkType == 0 && authenType == PROFILE_AUTH_WPA) return PROFILE_AUTH_OPEN;
   if (networkType == 1 && authenType == PROFILE_AUTH_WPA_NONE) return PROFILE_AUTH_WPA_PSK;
   return authenType;
 }
+
+namespace {
 
 int EncryptionStatus(int authenType, int choice) {
   const bool wpa = authenType == PROFILE_AUTH_WPA || authenType == PROFILE_AUTH_WPA_PSK ||

@@ -84,6 +84,10 @@ BOOL IsStorableProfileName(const char* name);
 // "<driver key>\Profile\Station\<name>" below HKEY_LOCAL_MACHINE.
 CString StationProfileKeyPath(const char* driverKeyPath, const char* name);
 
+// The authentication type a profile of that network type (0 ad hoc, 1 infrastructure) stores for the given
+// one: WPA-PSK in ad hoc is WPA-None, WPA in ad hoc is open, WPA-None in infrastructure is WPA-PSK.
+int AdjustedAuthenType(int networkType, int authenType);
+
 // Writes the profile's values into the open key in their fixed order. AuthenType is first adjusted to the
 // network type (WPA-PSK in ad hoc is WPA-None, WPA in ad hoc is open, WPA-None in infrastructure is
 // WPA-PSK), and the encryption choice becomes the NDIS status written; both fields keep what was written.

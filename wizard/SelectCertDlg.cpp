@@ -17,8 +17,11 @@ bool TextAgrees(LPCSTR record, LPCSTR current) {
   return record != nullptr && std::strcmp(record, current) == 0;
 }
 
-// The friendly name in the ANSI code page, "" without one.
-CString FriendlyNameText(const CertInfo& info) {
+CString TextOrEmpty(LPCSTR text) { return text ? CString(text) : CString(); }
+
+}  // namespace
+
+CString CertFriendlyNameText(const CertInfo& info) {
   const int wideChars = info.FriendlyName ? info.FriendlyNameSize / static_cast<int>(sizeof(WCHAR)) : 0;
   int length = wideChars;
   while (length > 0 && info.FriendlyName[length - 1] == 0) --length;  // the stored NUL is no character
@@ -28,10 +31,6 @@ CString FriendlyNameText(const CertInfo& info) {
                                         static_cast<int>(text.size() - 1), nullptr, nullptr);
   return bytes > 0 ? CString(text.data(), bytes) : CString();
 }
-
-CString TextOrEmpty(LPCSTR text) { return text ? CString(text) : CString(); }
-
-}  // namespace
 
 void EnumStoreCertificates(CPtrArray& certs, LPCSTR storeName) {
   HCERTSTORE store = CertOpenSystemStoreA(0, storeName);
@@ -108,7 +107,7 @@ void CSelectCertDlg::FillList() {
     const int item = m_CertList.InsertItem(static_cast<int>(i), TextOrEmpty(info.SubjectName));
     m_CertList.SetItemText(item, 1, TextOrEmpty(info.IssuerName));
     m_CertList.SetItemText(item, 2, TextOrEmpty(info.Expiry));
-    m_CertList.SetItemText(item, 3, FriendlyNameText(info));
+    m_CertList.SetItemText(item, 3, CertFriendlyNameText(info));
     if (m_pCurrentCert && CertMatchesCurrent(info, *m_pCurrentCert)) current = item;  // the last match wins
   }
   if (current < 0) return;

@@ -19,6 +19,9 @@ void FreeCertArray(CPtrArray& certs, int keepIndex);
 // has must be the same in the record (what the current record lacks agrees with anything).
 BOOL CertMatchesCurrent(const CertInfo& record, const CertInfo& current);
 
+// The record's friendly name in the ANSI code page, "" without one.
+CString CertFriendlyNameText(const CertInfo& info);
+
 class CSelectCertDlg : public CDialog {
  public:
   explicit CSelectCertDlg(CWnd* pParent = nullptr);
