@@ -120,7 +120,14 @@ void CBalloonTip::OnShowWindow(BOOL bShow, UINT nStatus) {
 }
 
 void CBalloonTip::Place() {
-  SetWindowPos(nullptr, m_nAnchorX - 15, m_nAnchorY - m_nHeight, m_nWidth, m_nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  // Above the anchor with the pointer's tip on it; a control at an edge of the work area (a panel, the
+  // screen's end) has it open below the anchor or moved inside, as tooltips and drop lists do, rather
+  // than cut off.
+  POINT corner = {m_nAnchorX - 15, m_nAnchorY};  // bottom left; the pointer's tip is 15 pixels right
+  SIZE size = {m_nWidth, m_nHeight};
+  RECT place = {corner.x, corner.y - m_nHeight, corner.x + m_nWidth, corner.y};
+  ::CalculatePopupWindowPosition(&corner, &size, TPM_LEFTALIGN | TPM_BOTTOMALIGN | TPM_WORKAREA, nullptr, &place);
+  SetWindowPos(nullptr, place.left, place.top, m_nWidth, m_nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
   if (!BuildShape()) ::AfxMessageBox("ERROR in Combining Region", MB_OK);
 }
 

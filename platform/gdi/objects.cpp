@@ -1,6 +1,7 @@
 // GDI handles: the object table, stock objects, system colours, brushes, pens, fonts, bitmaps, icons
 // and the state calls of device contexts.
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -507,16 +508,30 @@ BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC) {
   return TRUE;
 }
 
+namespace {
+
+std::atomic<SIZE (*)()> g_screen_size{nullptr};
+
+SIZE ScreenSize() {
+  SIZE (*source)() = g_screen_size.load();
+  return source ? source() : SIZE{kScreenWidth, kScreenHeight};
+}
+
+}  // namespace
+
+void zx::gdi::SetScreenSizeSource(SIZE (*source)()) { g_screen_size.store(source); }
+
 int WINAPI GetDeviceCaps(HDC hdc, int index) {
   Dc* dc = LookupDc(hdc);
   Surface* s = dc ? dc->Target() : nullptr;
+  // A memory DC's device is its bitmap; every other DC draws on the display.
   switch (index) {
     case LOGPIXELSX:
     case LOGPIXELSY: return 96;
     case BITSPIXEL: return 32;
     case PLANES: return 1;
-    case HORZRES: return s && dc->memory ? s->Width() : kScreenWidth;
-    case VERTRES: return s && dc->memory ? s->Height() : kScreenHeight;
+    case HORZRES: return s && dc->memory ? s->Width() : ScreenSize().cx;
+    case VERTRES: return s && dc->memory ? s->Height() : ScreenSize().cy;
     default: return 0;
   }
 }

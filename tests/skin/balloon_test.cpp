@@ -134,6 +134,38 @@ TEST_F(BalloonTest, StandsAboveTheControlWithItsPointerOnTheCorner) {
   EXPECT_EQ(ClientPixel(dlg_.m_Balloon.m_hWnd, 190, 28), 0xF5F5FFu) << "nothing right of the text";
 }
 
+// A control at an edge of the work area: the balloon opens below the anchor at the top, is moved
+// inside at the sides, and never reaches past the work area (the taskbar stays clear).
+TEST_F(BalloonTest, StaysInsideTheWorkArea) {
+  RECT work{};
+  ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  const int mid = (work.top + work.bottom) / 2;
+  struct Case {
+    const char* where;
+    POINT anchor;
+    POINT expected;  // the balloon's top-left corner
+  } cases[] = {
+      {"the middle", {400, mid}, {385, mid - 92}},
+      {"the top", {400, work.top + 20}, {385, work.top + 20}},
+      {"the right", {work.right - 50, mid}, {work.right - 202, mid - 92}},
+      {"the left", {5, mid}, {work.left, mid - 92}},
+      {"the top left", {5, work.top + 20}, {work.left, work.top + 20}},
+      {"over the taskbar", {400, work.bottom + 10}, {385, work.bottom - 92}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    driver_->RunOnProgram([&] { dlg_.m_Balloon.Show("Invalid key!!!!", c.anchor.x, c.anchor.y, 5000); });
+    ASSERT_TRUE(BalloonUp());
+    const RECT balloon = driver_->ScreenRect(dlg_.m_Balloon.m_hWnd);
+    EXPECT_EQ(balloon.left, c.expected.x);
+    EXPECT_EQ(balloon.top, c.expected.y);
+    EXPECT_EQ(balloon.right - balloon.left, 202);
+    EXPECT_EQ(balloon.bottom - balloon.top, 92);
+    driver_->Key('A');
+    ASSERT_FALSE(BalloonUp());
+  }
+}
+
 TEST_F(BalloonTest, LinesFollowTheTextsBreaks) {
   struct Case {
     const char* text;

@@ -147,6 +147,9 @@ void DesktopInput(const present::InputEvent& event);
 present::Presenter* DesktopPresenter();
 // Where a popup of `size` opens beside `anchor` (screen coordinates): `below` pixels under its bottom,
 // or, when the work area ends first, `above` pixels over its top; kept inside the work area.
+// The one placement rule of popups beneath both: at `at` when it fits `area` from top to bottom, else at
+// `flipped_y` (the other side of what it opens beside); then moved the least that keeps it inside.
+POINT PlaceInside(const RECT& area, POINT at, SIZE size, int flipped_y);
 POINT PopupPlace(const RECT& anchor, SIZE size, int below, int above);
 
 // Messages.

@@ -235,12 +235,39 @@ void DesktopInput(const present::InputEvent& e) {
   if (TheDesk().active != hwnd) Activate(hwnd, WA_ACTIVE);
 }
 
+POINT PlaceInside(const RECT& area, POINT at, SIZE size, int flipped_y) {
+  if (at.y < area.top || at.y + size.cy > area.bottom) at.y = flipped_y;
+  const int x = std::max<int>(area.left, std::min<int>(at.x, area.right - size.cx));
+  return POINT{x, std::max<int>(area.top, std::min<int>(at.y, area.bottom - size.cy))};
+}
+
 POINT PopupPlace(const RECT& anchor, SIZE size, int below, int above) {
-  const RECT work = zx::ui::screen::WorkArea();
-  int y = anchor.bottom + below;
-  if (y + size.cy > work.bottom) y = anchor.top - above - size.cy;
-  const int x = std::max<int>(work.left, std::min<int>(anchor.left, work.right - size.cx));
-  return POINT{x, std::max<int>(work.top, std::min<int>(y, work.bottom - size.cy))};
+  return PlaceInside(zx::ui::screen::WorkArea(), POINT{anchor.left, anchor.bottom + below}, size,
+                     anchor.top - above - size.cy);
 }
 
 }  // namespace zx::ui::detail
+
+BOOL WINAPI CalculatePopupWindowPosition(const POINT* anchorPoint, const SIZE* windowSize, UINT flags,
+                                         RECT* excludeRect, RECT* popupWindowPosition) {
+  if (!anchorPoint || !windowSize || !popupWindowPosition || excludeRect)
+    return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  const SIZE size = *windowSize;
+  const RECT area = (flags & TPM_WORKAREA) ? zx::ui::screen::WorkArea()
+                                           : RECT{0, 0, zx::ui::screen::Width(), zx::ui::screen::Height()};
+  POINT at = *anchorPoint;
+  if (flags & TPM_RIGHTALIGN) at.x -= size.cx;
+  else if (flags & TPM_CENTERALIGN) at.x -= size.cx / 2;
+  int flipped_y = at.y;  // a popup standing on the anchor hangs from it instead
+  if (flags & TPM_BOTTOMALIGN) {
+    at.y -= size.cy;
+  } else if (flags & TPM_VCENTERALIGN) {
+    at.y -= size.cy / 2;
+    flipped_y = at.y;
+  } else {
+    flipped_y = at.y - size.cy;
+  }
+  const POINT place = zx::ui::detail::PlaceInside(area, at, size, flipped_y);
+  *popupWindowPosition = RECT{place.x, place.y, place.x + size.cx, place.y + size.cy};
+  return TRUE;
+}

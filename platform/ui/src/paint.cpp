@@ -52,6 +52,10 @@ SIZE HeadlessSize() {
   return s.width > 0 ? SIZE{s.width, s.height} : MachineScreen();
 }
 
+// The device size a display DC reports is the screen's, as GetSystemMetrics gives it.
+SIZE DisplaySize() { return SIZE{zx::ui::screen::Width(), zx::ui::screen::Height()}; }
+[[maybe_unused]] const bool kDisplaySizeForDcs = (gdi::SetScreenSizeSource(&DisplaySize), true);
+
 }  // namespace
 
 void MarkScreenDirty() { TheDesk().screen_dirty = true; }

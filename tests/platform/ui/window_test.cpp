@@ -234,6 +234,7 @@ TEST_F(WindowTest, PaintingReachesTheScreenAtTheWindowsPlace) {
 }
 
 TEST_F(WindowTest, TheHeadlessScreenIsTheMachinesSize) {
+  HWND top = Make("screen", WS_POPUP, nullptr, RECT{0, 0, 50, 50});
   struct Case {
     const char* setting;  // nullptr: not set
     int width, height;
@@ -255,7 +256,60 @@ TEST_F(WindowTest, TheHeadlessScreenIsTheMachinesSize) {
     const zx::gdi::Surface& screen = zx::ui::screen::Compose();
     EXPECT_EQ(screen.Width(), c.width) << label;
     EXPECT_EQ(screen.Height(), c.height) << label;
+    // The screen's DC and a window's report the display's size; a memory DC its bitmap's.
+    HDC display = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(display, HORZRES), c.width) << label;
+    EXPECT_EQ(GetDeviceCaps(display, VERTRES), c.height) << label;
+    ReleaseDC(nullptr, display);
+    HDC window = GetDC(top);
+    EXPECT_EQ(GetDeviceCaps(window, HORZRES), c.width) << label;
+    ReleaseDC(top, window);
+    HDC memory = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(memory, 40, 30);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    EXPECT_EQ(GetDeviceCaps(memory, HORZRES), 40) << label;
+    EXPECT_EQ(GetDeviceCaps(memory, VERTRES), 30) << label;
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
   }
+}
+
+// The placement rule popups share, as programs ask for it: beside the anchor as aligned, over it
+// where the area ends below and under it where it ends above, moved inside at the sides; the screen
+// or, with TPM_WORKAREA, the work area above the taskbar.
+TEST_F(WindowTest, PopupPositionsStayInsideTheArea) {
+  const int w = zx::ui::screen::Width(), h = zx::ui::screen::Height();
+  const int work_bottom = h - zx::ui::screen::kTaskbarHeight;
+  struct Case {
+    const char* what;
+    POINT anchor;
+    UINT flags;
+    POINT expected;
+  } cases[] = {
+      {"left, top", {100, 100}, TPM_LEFTALIGN | TPM_TOPALIGN, {100, 100}},
+      {"right, bottom", {100, 100}, TPM_RIGHTALIGN | TPM_BOTTOMALIGN, {50, 60}},
+      {"centre", {100, 100}, TPM_CENTERALIGN | TPM_VCENTERALIGN, {75, 80}},
+      {"no room below: over the anchor", {100, h - 10}, TPM_TOPALIGN, {100, h - 50}},
+      {"no room above: under the anchor", {100, 10}, TPM_BOTTOMALIGN, {100, 10}},
+      {"the right edge", {w - 10, 100}, TPM_LEFTALIGN, {w - 50, 100}},
+      {"the left edge", {10, 100}, TPM_RIGHTALIGN, {0, 100}},
+      {"above the taskbar", {100, work_bottom - 10}, TPM_TOPALIGN | TPM_WORKAREA, {100, work_bottom - 50}},
+      {"over the taskbar", {100, h - 5}, TPM_VCENTERALIGN | TPM_WORKAREA, {100, work_bottom - 40}},
+  };
+  const SIZE size{50, 40};
+  for (const Case& c : cases) {
+    RECT r{};
+    ASSERT_TRUE(CalculatePopupWindowPosition(&c.anchor, &size, c.flags, nullptr, &r)) << c.what;
+    EXPECT_EQ(r.left, c.expected.x) << c.what;
+    EXPECT_EQ(r.top, c.expected.y) << c.what;
+    EXPECT_EQ(r.right - r.left, 50) << c.what;
+    EXPECT_EQ(r.bottom - r.top, 40) << c.what;
+  }
+  RECT exclude{0, 0, 10, 10}, r{};
+  const POINT at{100, 100};
+  EXPECT_FALSE(CalculatePopupWindowPosition(&at, &size, 0, &exclude, &r));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 }  // namespace

@@ -176,6 +176,26 @@ TEST(XvfbSmoke, ADialogIsAWindowOfItsOwnClickedWithRealXInputAndPhotographedFrom
   EXPECT_GT(g_menu.bottom, g_menu.top) << "the menu's window was not on the server";
   EXPECT_LE(g_menu.bottom, kHeight - 40);
   EXPECT_LE(g_menu.right, kWidth);
+  // A popup placed by the shared rule (as the error balloons place themselves) over the panel stands on it.
+  const POINT corner{kWidth - 50, kHeight - 10};
+  const SIZE size{202, 92};
+  RECT place{};
+  ASSERT_TRUE(CalculatePopupWindowPosition(&corner, &size, TPM_LEFTALIGN | TPM_BOTTOMALIGN | TPM_WORKAREA, nullptr, &place));
+  HWND popup = CreateWindowExA(0, "Static", "", WS_POPUP, place.left, place.top, size.cx, size.cy, dlg, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(popup, nullptr);
+  ShowWindow(popup, SW_SHOWNOACTIVATE);
+  RECT on_server{};
+  ASSERT_TRUE(RunUntil(dlg, [&] {
+    const unsigned long native_popup = p.NativeWindow(reinterpret_cast<std::uintptr_t>(popup));
+    if (!native_popup || !server.Viewable(native_popup)) return false;
+    on_server = server.Geometry(native_popup);
+    return true;
+  })) << "the popup is not on the server";
+  EXPECT_EQ(on_server.bottom, kHeight - 40);
+  EXPECT_EQ(on_server.right, kWidth);
+  EXPECT_EQ(on_server.bottom - on_server.top, 92);
+  DestroyWindow(popup);
 
   // The window manager's close comes as SC_CLOSE, which a dialog turns into Cancel.
   server.Close(xwindow);

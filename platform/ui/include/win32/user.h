@@ -966,6 +966,16 @@ typedef DRAWITEMSTRUCT* LPDRAWITEMSTRUCT;
 #define TPM_BOTTOMALIGN 0x0020u
 #define TPM_NONOTIFY 0x0080u
 #define TPM_RETURNCMD 0x0100u
+#define TPM_WORKAREA 0x10000u
+
+// Where a popup of *windowSize goes beside *anchorPoint (screen coordinates), wholly inside the screen,
+// or inside the work area with TPM_WORKAREA: TPM_LEFTALIGN/CENTERALIGN/RIGHTALIGN put the anchor at its
+// left, centre or right; TPM_TOPALIGN/VCENTERALIGN/BOTTOMALIGN at its top, middle or bottom, a popup
+// above or below the anchor opening on its other side where there is no room; then it is moved the
+// least that keeps it inside. No exclude rectangle is taken (excludeRect must be NULL); FALSE with
+// ERROR_INVALID_PARAMETER otherwise.
+BOOL WINAPI CalculatePopupWindowPosition(const POINT* anchorPoint, const SIZE* windowSize, UINT flags,
+                                         RECT* excludeRect, RECT* popupWindowPosition);
 
 HMENU WINAPI LoadMenuA(HINSTANCE hInstance, LPCSTR lpMenuName);
 HMENU WINAPI CreateMenu();

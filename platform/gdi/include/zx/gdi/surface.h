@@ -89,6 +89,10 @@ std::vector<RECT> RegionRects(HRGN region);
 // The screen's size when neither a display nor the machine gives one.
 inline constexpr int kScreenWidth = 1024;
 inline constexpr int kScreenHeight = 768;
+// Where the display's size comes from for what a display DC reports (GetDeviceCaps HORZRES, VERTRES):
+// the window manager's screen (a display's, or the headless screen's). Without a source,
+// kScreenWidth x kScreenHeight.
+void SetScreenSizeSource(SIZE (*source)());
 
 // One top-level window for the compositor: its surface, where it sits on the screen, and the part of
 // the surface to show (surface coordinates; the whole surface when empty).
