@@ -173,6 +173,21 @@ TEST_F(ProfileFrameTest, WatchIcons) {
   }
 }
 
+// A media-state query the driver does not answer counts as not connected for that tick of the watch.
+TEST_F(ProfileFrameTest, UnansweredMediaQueryShowsNotConnected) {
+  Open({{"mine", OpenProfile("street-free")}}, "mine");
+  Activate(0);
+  Ui().Advance(6000);
+  ASSERT_EQ(Image(0), 8);
+  Ui().RunOnProgram([this] {
+    world::FailNext(World(), "card", OID_GEN_MEDIA_CONNECT_STATUS, sim::adapter::FaultRule::kQuery, 1);
+    GlobalProfileDlg.SendMessage(WM_TIMER, PROFILE_WATCH_TIMER_ID);
+  });
+  EXPECT_EQ(Image(0), 6);
+  Ui().RunOnProgram([] { GlobalProfileDlg.SendMessage(WM_TIMER, PROFILE_WATCH_TIMER_ID); });
+  EXPECT_EQ(Image(0), 8) << "answered again, connected again";
+}
+
 TEST_F(ProfileFrameTest, MarkDisconnectedStopsTheWatch) {
   Open({{"mine", OpenProfile("street-free")}}, "mine");
   Activate(0);

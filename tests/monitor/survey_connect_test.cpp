@@ -10,9 +10,16 @@
 #include "SkinSiteSurveyDlg.h"
 #include "Wzc.h"
 #include "main_frame_fixture.h"
+#include "sim/adapter/world.h"
 
 namespace frame_testing {
 namespace {
+
+namespace world = sim::adapter::world;
+using sim::adapter::FaultRule;
+
+const sim::adapter::Mac kStreet = {0x00, 0x11, 0x22, 0x33, 0x44, 0x11};
+const sim::adapter::Mac kStreetTwo = {0x00, 0x11, 0x22, 0x33, 0x44, 0x12};
 
 const char kDriverKey[] =
     "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0001";
@@ -24,6 +31,14 @@ std::string SurveyScenario(const std::string& tail = "") {
   return text + tail +
          "\n[ap.backroom]\nssid = \"backroom\"\nbssid = 00-11-22-33-44-99\nchannel = 9\nphy = g\nsecurity = open\n"
          "hidden = yes\n";
+}
+
+// A second access point of "street-free", weaker at the desk, on a machine whose driver roams by SSID.
+std::string RoamScenario() {
+  return Replace(Replace(SurveyScenario(), "[driver]\n", "[driver]\nroam = yes\n"), "backroom = -58\n",
+                 "backroom = -58\nstreet-two = -85\n") +
+         "\n[ap.street-two]\nssid = \"street-free\"\nbssid = 00-11-22-33-44-12\nchannel = 6\nphy = g\n"
+         "security = open\nnetwork = homenet\n";
 }
 
 // A text value ("<none>" when missing) below HKEY_LOCAL_MACHINE.
@@ -195,6 +210,85 @@ TEST_F(SurveyConnectTest, NothingHappens) {
   ASSERT_TRUE(box.has_value());
   EXPECT_EQ(box->text, "No selected item");
   Ui().AnswerBox(IDOK);
+}
+
+// The watch after a roam between the two access points of "street-free": joined by BSSID it sets that
+// BSSID again on every tick until the adapter is back; joined by SSID it lets the roam stand.
+TEST_F(SurveyConnectTest, RoamKeepBssidSetsItAgain) {
+  Open(RoamScenario());
+  const size_t from = Connect("00-11-22-33-44-11", SURVEY_COLUMN_BSSID);
+  AnswerAddProfile(IDNO);
+  ASSERT_EQ(Joined(from), "OID_802_11_BSSID");
+  ASSERT_EQ(GlobalSiteSurveyDlg.m_Watch.m_bKeepBssid, 1);
+  Ui().Advance(10000);
+  ASSERT_EQ(World().Snapshot("card").bss_bssid, kStreet);
+
+  ASSERT_TRUE(world::Roam(World(), "card", kStreetTwo));
+  world::FailNext(World(), "card", OID_802_11_BSSID, FaultRule::kSet, -1);  // the adapter stays roamed
+  for (int tick = 1; tick <= 3; ++tick) {
+    const size_t before = LogSize();
+    Ui().Advance(SURVEY_TIMER_MS);
+    const auto sets = Sets(before);
+    EXPECT_NE(std::find(sets.begin(), sets.end(), "OID_802_11_BSSID"), sets.end()) << "tick " << tick;
+    EXPECT_EQ(std::find(sets.begin(), sets.end(), "OID_802_11_SSID"), sets.end()) << "tick " << tick;
+    EXPECT_EQ(World().Snapshot("card").bss_bssid, kStreetTwo);
+  }
+  EXPECT_EQ(GlobalSiteSurveyDlg.m_Watch.m_bKeepBssid, 1) << "connected, it never turns to keep-SSID";
+
+  world::ClearFaults(World(), "card");
+  Ui().Advance(SURVEY_TIMER_MS + 10000);
+  EXPECT_EQ(World().Snapshot("card").bss_bssid, kStreet);
+  const size_t back = LogSize();
+  Ui().Advance(2 * SURVEY_TIMER_MS);
+  for (const std::string& set : Sets(back))
+    EXPECT_TRUE(set != "OID_802_11_SSID" && set != "OID_802_11_BSSID") << "on the desired BSSID: " << set;
+}
+
+TEST_F(SurveyConnectTest, RoamKeepSsidLetsItStand) {
+  Open(RoamScenario());  // the start joins "street-free" by SSID and keeps it
+  ASSERT_EQ(GlobalSiteSurveyDlg.m_Watch.m_bKeepSsid, 1);
+  ASSERT_EQ(World().Snapshot("card").bss_bssid, kStreet);
+  const size_t from = LogSize();
+  world::SetSignal(World(), "street-two", -55);  // beyond the hysteresis
+  for (int i = 0; i < 4; ++i) Ui().Advance(SURVEY_TIMER_MS);
+  EXPECT_EQ(World().Snapshot("card").bss_bssid, kStreetTwo);
+  for (const std::string& set : Sets(from))
+    EXPECT_TRUE(set != "OID_802_11_SSID" && set != "OID_802_11_BSSID") << set;
+  // The connected icon moved to the access point now in use.
+  const auto rows = Ui().ListRows(List());
+  const int two = Row("00-11-22-33-44-12", SURVEY_COLUMN_BSSID), one = Row("00-11-22-33-44-11", SURVEY_COLUMN_BSSID);
+  ASSERT_TRUE(two >= 0 && one >= 0);
+  EXPECT_EQ(rows[static_cast<size_t>(two)].image, 8);
+  EXPECT_EQ(rows[static_cast<size_t>(one)].image, 6);
+}
+
+// A media-state query the driver does not answer is no connection: that tick the watch asks and sets
+// nothing more and no row shows the connected icon; the next answered tick acts again.
+TEST_F(SurveyConnectTest, UnansweredMediaQueryIsNoConnection) {
+  Open();
+  for (int i = 0; i < 10 && ScanPending; ++i) Ui().Advance(1000);
+  ASSERT_FALSE(ScanPending) << "a tick waiting for a scan list asks nothing";
+  Ui().RunOnProgram([] { GlobalSiteSurveyDlg.m_Watch.KeepSsid("cafe", 4); });  // a tick would set the SSID
+  auto connectedRows = [&] {
+    int rows = 0;
+    for (const auto& row : Ui().ListRows(List())) rows += row.image == 8 || row.image == 9;
+    return rows;
+  };
+  const size_t from = LogSize();
+  Ui().RunOnProgram([this] {
+    world::FailNext(World(), "card", OID_GEN_MEDIA_CONNECT_STATUS, FaultRule::kQuery, 1);
+    GlobalSiteSurveyDlg.SendMessage(WM_TIMER, SURVEY_TIMER_ID);
+  });
+  const auto sent = Requests(from);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].name, "OID_GEN_MEDIA_CONNECT_STATUS");
+  EXPECT_TRUE(sent[0].refused);
+  EXPECT_EQ(connectedRows(), 0);
+  EXPECT_EQ(World().Snapshot("card").bss_ssid, "street-free");
+
+  Ui().RunOnProgram([] { GlobalSiteSurveyDlg.SendMessage(WM_TIMER, SURVEY_TIMER_ID); });
+  const auto sets = Sets(from);
+  EXPECT_NE(std::find(sets.begin(), sets.end(), "OID_802_11_SSID"), sets.end()) << "answered, the tick acts";
 }
 
 }  // namespace
