@@ -1,8 +1,8 @@
 // TAVELIX.exe as a real process with its skin installed: headless, the icon's double click (through
 // zxsim) opens the monitor window, listed at 612 x 384; on a private X server with a tray manager, the
 // window shows its shape, the selected Site Survey tab and the list's rows, Leave clicked with real X
-// input hides it and a double click on the docked icon brings it back. The server's screenshot goes to
-// <build>/monitor-shots/.
+// input hides it and a double click on the docked icon brings it back; without a tray manager a double
+// click on the small icon window does. The server's screenshot goes to <build>/monitor-shots/.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -185,6 +185,37 @@ TEST(MonitorDesktop, OnAnXServerLeaveHidesAndTheIconBringsItBack) {
   const RECT at = server.Geometry(icon);
   ASSERT_TRUE(x.Click(0, (at.left + at.right) / 2, (at.top + at.bottom) / 2, 1, 2));
   EXPECT_TRUE(Within(10, [&] { return MonitorOf(tavelix.pid).has_value(); })) << "the icon did not bring it back";
+}
+
+// Without a tray manager the small icon window stands in for the icon: its double click reaches TAVELIX,
+// which shows the hidden window again.
+TEST(MonitorDesktop, OnAnXServerWithoutATrayManagerTheSmallWindowBringsItBack) {
+  if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter";
+  std::string missing;
+  if (!zx::present::testing::XvfbAvailable(&missing)) GTEST_SKIP() << missing << " not installed";
+  Machine machine(StreetScenario());
+  zx::present::testing::XvfbSession x(1280, 800);
+  ASSERT_TRUE(x.Running()) << x.Error();
+  zx::present::testing::XInspector server;
+  Program tavelix(false);
+  std::optional<WindowRecord> monitor;
+  ASSERT_TRUE(Within(20, [&] { return (monitor = MonitorOf(tavelix.pid)).has_value(); })) << "no monitor window";
+  const RECT w = monitor->rect;
+  const POINT leave{w.left + 582, w.top + 16};
+  ASSERT_TRUE(Within(10, [&] {
+    const RECT r = server.Geometry(server.TopAt(leave.x, leave.y));
+    return r.left == w.left && r.top == w.top && r.right == w.right && r.bottom == w.bottom;
+  })) << "the window is not on the server";
+  ASSERT_TRUE(x.Click(0, leave.x, leave.y));
+  ASSERT_TRUE(Within(10, [&] { return !MonitorOf(tavelix.pid).has_value(); })) << "Leave did not hide the window";
+
+  unsigned long small = 0;
+  ASSERT_TRUE(Within(20, [&] { return (small = server.FindByName("zx notification area")) != 0 && server.Viewable(small); }));
+  const RECT at = server.Geometry(small);
+  const POINT icon{at.left + 2 + 8, at.top + 2 + 8};
+  ASSERT_TRUE(Within(10, [&] { return server.TopAt(icon.x, icon.y) == small; }));
+  ASSERT_TRUE(x.Click(0, icon.x, icon.y, 1, 2));
+  EXPECT_TRUE(Within(10, [&] { return MonitorOf(tavelix.pid).has_value(); })) << "the double click did not reach TAVELIX";
 }
 
 }  // namespace
