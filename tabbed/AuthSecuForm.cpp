@@ -137,8 +137,12 @@ void CAuthSecuForm::FillEncryptionList() {
   static_assert(kCipherTkipAes > kCipherTkip);
 }
 
-void CAuthSecuForm::ClampIndexes() {
+void CAuthSecuForm::ClampAuthIndex() {
   if (!InList(m_nAuthIndex, m_AuthList)) m_nAuthIndex = AUTH_INDEX_OPEN;
+}
+
+void CAuthSecuForm::ClampIndexes() {
+  ClampAuthIndex();
   if (!InList(m_nEncryption, m_EncryptionList)) m_nEncryption = ENCRYPTION_INDEX_OFF;
   for (int& format : m_nKeyFormat)
     if (format != KEY_FORMAT_ASCII) format = KEY_FORMAT_HEX;
@@ -164,7 +168,7 @@ void CAuthSecuForm::LoadSecurityControls() {
 void CAuthSecuForm::ShowSecurity() {
   FillAuthenticationList();
   LoadAuthentication();
-  ClampIndexes();
+  ClampAuthIndex();
   // The encryption list of the loaded choice comes first: the members are shown before any rule reads
   // the controls back.
   FillEncryptionList();

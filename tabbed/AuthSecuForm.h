@@ -117,6 +117,8 @@ class CAuthSecuForm {
   void ShowForChoice();
   void EnableForEncryption();
   void Load8021xButtons();
+  void ClampAuthIndex();
+  // Indexes beyond their lists count as entry 0.
   void ClampIndexes();
   BOOL WpaOffered() const;
   BOOL PreSharedKeyValid() const;
