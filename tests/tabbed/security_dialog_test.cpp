@@ -100,7 +100,14 @@ TEST_F(SecurityDialogTest, LeapCredentials) {
   Ui().ClickControl(DialogWindow(), IDOK);
   EXPECT_EQ(BoxIcon(), static_cast<UINT>(MB_ICONHAND));
   EXPECT_EQ(AnswerBox(), "ID and Password required for LEAP!");
+  // The credentials take no more than the driver key's values give back.
+  for (int id : {IDC_AUTHSECU_LEAP_ID, IDC_AUTHSECU_LEAP_PASSWORD}) {
+    Ui().Click(Item(Dialog(), id));
+    Ui().Type(std::string(130, 'x'));
+    EXPECT_EQ(Text(Dialog(), id).size(), 127u);
+  }
   SetText(Dialog(), IDC_AUTHSECU_LEAP_ID, " bob ");
+  SetText(Dialog(), IDC_AUTHSECU_LEAP_PASSWORD, "pw");
   EXPECT_EQ(PressOk(), "");
   EXPECT_EQ(Dialog().m_strLeapIdentity, "bob");
   EXPECT_EQ(Dialog().m_strLeapPassword, "pw");
