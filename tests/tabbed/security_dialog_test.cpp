@@ -7,6 +7,8 @@
 namespace tabbed_testing {
 namespace {
 
+namespace world = sim::adapter::world;
+
 const char kPskMessage[] = "WPA preshared key requires 8 to 63 characters, or 64 hex digits";
 const char kWepMessage[] = "WEP key requires 5 or 13 characters.(Note: 1 character is 2 hex)";
 const char kDialogCaption[] = "Authentacion and Security";
@@ -14,6 +16,7 @@ const char kDialogCaption[] = "Authentacion and Security";
 class SecurityDialogTest : public SecurityTest {
  protected:
   CAuthSecuDlg& Dialog() { return *dialog_; }
+  void Pick(CWnd& wnd, int id, int row) { PickComboRow(wnd, id, row); }
   HWND DialogWindow() { return Ui().FindWindow(kDialogCaption); }
   // OK: the box it showed, "" when the dialog closed.
   std::string PressOk() {
@@ -143,6 +146,33 @@ TEST_F(SecurityDialogTest, OwnersAndSheet) {
   Ui().ClickControl(DialogWindow(), IDCANCEL);
   EXPECT_EQ(dialogResult_, IDCANCEL);
   EXPECT_TRUE(Ui().Enabled(SheetWindow()));
+}
+
+// The adapter is lost while the chooser is open over the 802.1X sheet over the dialog over the tabbed
+// window: the engine's teardown ends all of them as cancelled, and the dialog keeps its record.
+TEST_F(SecurityDialogTest, AdapterLostWithSheetAndChooserOpen) {
+  StartConnected();
+  OpenSheet();
+  dialog_.emplace();
+  Dialog().m_nAuthIndex = AUTH_INDEX_WPA;
+  Dialog().m_Config8021x.ID = "kept";
+  const int kRunning = -99;
+  dialogResult_ = kRunning;
+  Ui().RunOnProgram([this] { dialogResult_ = static_cast<int>(dialog_->DoModal()); });
+  Click(Dialog(), IDC_AUTHSECU_8021X_SETTING);
+  ASSERT_NE(EapSheet(), nullptr);
+  Pick(EapSheetObject().m_AuthPage, IDC_8021X_EAP_METHOD, EAP_METHOD_TLS);
+  Click(EapSheetObject().m_AuthPage, IDC_8021X_MORE);
+  ASSERT_NE(Ui().FindWindow("Certificate Selection"), nullptr);
+  world::Unplug(World(), "card");
+  Ui().Advance(2000);
+  EXPECT_EQ(Ui().FindWindow("Certificate Selection"), nullptr);
+  EXPECT_EQ(EapSheet(), nullptr);
+  EXPECT_EQ(DialogWindow(), nullptr);
+  EXPECT_NE(dialogResult_, kRunning);
+  EXPECT_NE(dialogResult_, IDOK);
+  EXPECT_EQ(Dialog().m_Config8021x.ID, "kept");
+  EXPECT_EQ(Dialog().m_Config8021x.AuthenProtocol, EAP_METHOD_PEAP);
 }
 
 }  // namespace
