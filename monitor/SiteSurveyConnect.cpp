@@ -1,15 +1,18 @@
-// The site survey frame's active half: connecting to the focused network (added as a profile first),
-// the hidden-SSID prompt, the watch's start state, and the rows the watch finds by BSSID.
+// The site survey frame's active half: connecting to the focused network (an open one added as a profile
+// first, a protected one secured through the wizard's Security and credentials steps), the hidden-SSID
+// prompt, the watch's start state, and the rows the watch finds by BSSID.
 #include <cstring>
 
 #include "AdapterDiscovery.h"
 #include "ApplyRecord.h"
+#include "ConnectKeyDlg.h"
 #include "DriverKeyValues.h"
 #include "HiddenSsidDlg.h"
 #include "MonitorDlg.h"
 #include "ProfileDlg.h"
 #include "ProfileWizardDlg.h"
 #include "SkinSiteSurveyDlg.h"
+#include "SurveySteps.h"
 #include "Supplicant.h"
 #include "WizardState.h"
 #include "Wzc.h"
@@ -79,9 +82,11 @@ void CSkinSiteSurveyDlg::OnConnect() {
     m_Watch.TypeSsid(prompt.m_strSsid, static_cast<size_t>(prompt.m_strSsid.GetLength()));
     row.SSID = prompt.m_strSsid;  // the name the profile is saved under
   }
-  // Protected networks go through the wizard's Security and credentials steps, which set
-  // ProfileWizardMode when they start; they are not offered here yet.
-  if (m_CurrentEntry.Privacy != 0 || authClass != AUTH_CLASS_NONE) return;
+  m_nCurrentAuthClass = authClass;
+  if (m_CurrentEntry.Privacy != 0 || authClass != AUTH_CLASS_NONE) {
+    StartSecuritySteps(row, authClass);
+    return;
+  }
 
   SurveyAddProfileMode = 1;
   GlobalProfileWizardDlg.SetSurveyRow(row);
@@ -90,11 +95,66 @@ void CSkinSiteSurveyDlg::OnConnect() {
   Connect();
 }
 
+namespace {
+
+void CreateSurveyStep(CWizardStepDlg& step, CWnd* pMonitor) {
+  if (!step.CreateStep(pMonitor)) return;
+  step.SetWindowPos(nullptr, SURVEY_STEP_X, SURVEY_STEP_Y, SURVEY_STEP_WIDTH, SURVEY_STEP_HEIGHT, SWP_NOZORDER);
+}
+
+}  // namespace
+
+void CSkinSiteSurveyDlg::StartSecuritySteps(const SurveyRowTexts& row, int authClass) {
+  CWnd* monitor = GetParent();
+  if (GlobalSurveySecurityStep.GetSafeHwnd() == nullptr) CreateSurveyStep(GlobalSurveySecurityStep, monitor);
+  if (GlobalSurveyCredentialsStep.GetSafeHwnd() == nullptr) CreateSurveyStep(GlobalSurveyCredentialsStep, monitor);
+  if (GlobalSurveySecurityStep.GetSafeHwnd() == nullptr || GlobalSurveyCredentialsStep.GetSafeHwnd() == nullptr)
+    return;
+
+  CConnectKeyDlg& keys = GlobalConnectKeyDlg;
+  keys.m_nEncryption = 1;
+  keys.m_nInfrastructure = m_CurrentEntry.InfrastructureMode == Ndis802_11Infrastructure ? 1 : 0;
+  if (authClass == AUTH_CLASS_WPA) keys.m_nAuthMode = Ndis802_11AuthModeWPA;
+  if (authClass == AUTH_CLASS_WPA_PSK) keys.m_nAuthMode = Ndis802_11AuthModeWPAPSK;
+  if (authClass == AUTH_CLASS_WPA_NONE) keys.m_nAuthMode = SURVEY_AUTH_WPA_NONE;
+
+  // From here on the steps work on this row's texts and on its network's own profile (or the defaults):
+  // the list may be rebuilt, and the last network's values belong to that network.
+  ProfileWizardMode = 1;
+  if (GlobalProfileWizardDlg.StartSurveyRun(row))
+    GlobalSurveySecurityStep.LoadSecurity();
+  else
+    GlobalSurveySecurityStep.ClearKey();
+  GlobalSurveyCredentialsStep.LoadCredentials();
+
+  ShowWindow(SW_HIDE);
+  GlobalMonitorDlg.EnableFrameButtons(FALSE);
+  GlobalSurveySecurityStep.ShowWindow(SW_SHOW);
+}
+
+void CSkinSiteSurveyDlg::AddSurveyKeys(ProfileApplyRecord* record) const {
+  const CConnectKeyDlg& keys = GlobalConnectKeyDlg;
+  if (!(keys.m_nAuthMode == Ndis802_11AuthModeShared ||
+        (keys.m_nAuthMode == Ndis802_11AuthModeOpen && keys.m_nEncryption >= 1)))
+    return;
+  record->AuthenticationMode = static_cast<ULONG>(keys.m_nAuthMode);
+  record->EncryptionStatus = keys.m_nEncryption == 0 ? Ndis802_11EncryptionDisabled : Ndis802_11WEPEnabled;
+  for (int slot = 0; slot < SURVEY_KEY_SLOTS; ++slot) {
+    const ULONG length = keys.m_KeyLengths[slot];
+    if (length == 0) continue;
+    const DWORD block = NewWepKeyBlock(slot + 1, slot == keys.m_nDefaultKeyIndex, keys.m_Keys[slot], length);
+    if (block == 0) continue;
+    record->WepKeys[slot].Key = block;
+    record->WepKeys[slot].Size = WEP_KEY_BLOCK_SIZE(length);
+  }
+}
+
 void CSkinSiteSurveyDlg::Connect() {
   RestoreFrame();
   ProfileApplyRecord* record = AllocApplyRecord();
   if (record == nullptr) return;
   FillOpenJoinRecord(record, m_CurrentEntry.InfrastructureMode);
+  if (m_CurrentEntry.Privacy != 0 || m_nCurrentAuthClass != AUTH_CLASS_NONE) AddSurveyKeys(record);
   m_Watch.Join(record, m_CurrentEntry);
   GlobalProfileDlg.MarkDisconnected();
 }
@@ -102,4 +162,16 @@ void CSkinSiteSurveyDlg::Connect() {
 void CSkinSiteSurveyDlg::RestoreFrame() {
   GlobalMonitorDlg.EnableFrameButtons(TRUE);
   ShowWindow(SW_SHOW);
+}
+
+void CSkinSiteSurveyDlg::FinishSecuritySteps() {
+  ShowWindow(SW_SHOW);
+  // A No or a failed save activates nothing: an older profile of that name would go out with its old keys.
+  if (GlobalProfileWizardDlg.OnWizardFinish()) GlobalProfileDlg.OnConnect();
+  EndSecuritySteps();
+}
+
+void CSkinSiteSurveyDlg::EndSecuritySteps() {
+  RestoreFrame();
+  ProfileWizardMode = 0;
 }

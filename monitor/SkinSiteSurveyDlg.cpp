@@ -6,6 +6,7 @@
 #include "MainFrameEngine.h"
 #include "MultiResCtrl.h"
 #include "SiteSurveyRow.h"
+#include "WizardState.h"
 #include "resource.h"
 
 CSkinSiteSurveyDlg GlobalSiteSurveyDlg;
@@ -68,7 +69,8 @@ CSkinSiteSurveyDlg::CSkinSiteSurveyDlg(CWnd* pParent)
       m_pCopyBuffer(nullptr),
       m_bRefresh(0),
       m_Watch(kSurveyWatchCadence),
-      m_CurrentEntry{} {}
+      m_CurrentEntry{},
+      m_nCurrentAuthClass(AUTH_CLASS_NONE) {}
 
 CSkinSiteSurveyDlg::~CSkinSiteSurveyDlg() { FreeCopyBuffer(); }
 
@@ -104,6 +106,9 @@ int CSkinSiteSurveyDlg::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
 void CSkinSiteSurveyDlg::OnDestroy() {
   CDialog::OnDestroy();
+  // The Security steps shown for a protected network go with the monitor window (the adapter was lost):
+  // their path is over.
+  ProfileWizardMode = 0;
   m_Background.Release();
   // The rows point into the copy, so it goes with them; a new window makes a new one.
   FreeCopyBuffer();

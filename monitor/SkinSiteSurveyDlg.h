@@ -5,6 +5,7 @@
 
 #include "ColorStatic.h"
 #include "ConnectionWatch.h"
+#include "ProfileWizardDlg.h"
 #include "SkinBackground.h"
 #include "SiteSurveyRow.h"
 #include "SkinButton.h"
@@ -31,12 +32,19 @@ class CSkinSiteSurveyDlg : public CDialog {
   void WatchConnection();
 
   // Connect (button and double-click): an open network, or an access point hiding its SSID once the user
-  // typed it, is added as a profile and joined.
+  // typed it, is added as a profile and joined; a protected one goes through the wizard's Security and
+  // credentials steps, shown alone in the frame's place.
   void OnConnect();
-  // Joins the current entry with an open record, kept by BSSID or (ad hoc, typed SSID) by SSID.
+  // Joins the current entry, kept by BSSID or (ad hoc, typed SSID) by SSID: open, or for a protected
+  // network with the WEP keys of the survey key state.
   void Connect();
   // The monitor window's tabs enabled again and this frame shown.
   void RestoreFrame();
+  // The Security or credentials step ended with Finish: the frame back, the network saved as a profile
+  // after the user agreed, and that profile activated when it was saved.
+  void FinishSecuritySteps();
+  // The Security or credentials step left without saving: the frame back, nothing written.
+  void EndSecuritySteps();
   // The focused row's authentication class (AUTH_CLASS_NONE without a focused row).
   int GetAuthClass() const;
 
@@ -62,6 +70,8 @@ class CSkinSiteSurveyDlg : public CDialog {
   CConnectionWatch m_Watch;
   // The fixed fields of the entry being connected, copied: the list may be rebuilt while the user answers.
   NDIS_WLAN_BSSID_EX m_CurrentEntry;
+  // The authentication class of the row being connected, as it was when Connect was pressed.
+  int m_nCurrentAuthClass;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -86,6 +96,10 @@ class CSkinSiteSurveyDlg : public CDialog {
   void FreeCopyBuffer();
   // The desired SSID from the driver key when no profile is active.
   void StartWatch();
+  // The protected network of the row: the key state set, the Security step shown in the frame's place.
+  void StartSecuritySteps(const SurveyRowTexts& row, int authClass);
+  // The WEP keys of the survey key state into the record.
+  void AddSurveyKeys(ProfileApplyRecord* record) const;
   // The copy's entry of a row, NULL when the copy has no such entry.
   const NDIS_WLAN_BSSID_EX* EntryOfRow(int row) const;
   // The first row showing the BSSID, -1 for none.

@@ -9,6 +9,9 @@
 #define IDD_STEP6_IP_ADDRESS 259
 #define IDD_STEP7_SUMMARY 260
 #define IDD_STEP3_SECURITY 306
+#define IDD_STEP4_CREDENTIALS 307
+#define IDD_ENCRYPT_STEP 257
+#define IDD_CONNECT_KEY 302
 
 // The foot buttons every step has.
 #define IDC_STEP_BACK 1279
@@ -83,18 +86,51 @@
 #define IDC_KEY_INDEX_LABEL 1372
 #define IDC_KEY_LENGTH_LABEL 1373
 
+// Step 4: credentials or the pre-shared key (the certificate authority list is IDC_EAP_TYPE's id).
+#define IDC_CERT_GROUP 1377
+#define IDC_USER_CERT_LABEL 1378
+#define IDC_USER_GROUP 1379
+#define IDC_CA_LABEL 1380
+#define IDC_USER_NAME_LABEL 1381
+#define IDC_PASSWORD_LABEL 1382
+#define IDC_USER_NAME 1383
+#define IDC_PASSWORD 1384
+#define IDC_USER_CERT 1390
+#define IDC_PSK_GROUP 1391
+#define IDC_PSK_LABEL 1392
+#define IDC_PSK 1393
+
+// The older WEP key forms (labels IDC_STEP_LABEL1 to IDC_STEP_LABEL5, the authentication list
+// IDC_AUTH_MODE's id).
+#define IDC_KEY_ENCRYPTION 1307
+#define IDC_KEY_INPUT_METHOD 1311
+#define IDC_KEY_INDEX_LIST 1313
+#define IDC_KEY_TEXT 1321
+#define IDC_KEY_OK 1345
+
 // Icons of the steps' lists.
 #define IDI_LIST_BULLET 274
 #define IDI_IP_SETTING_OFF 278
 #define IDI_IP_SETTING_ON 279
 #define IDI_DHCP_OFF 280
 #define IDI_DHCP_ON 281
+#define IDI_ENCRYPTION_OFF 275
+#define IDI_ENCRYPTION_64 276
+#define IDI_ENCRYPTION_128 277
+#define IDI_INPUT_ALPHANUMERIC 282
+#define IDI_INPUT_HEXNUMERIC 283
+#define IDI_INPUT_PASSPHRASE 284
 
 // Strings.
 #define IDS_PEER_TO_PEER 315
 #define IDS_ACCESS_POINT 316
 #define IDS_DISABLE 317
+#define IDS_WEP_64 318
+#define IDS_WEP_128 319
 #define IDS_ENABLE 320
+#define IDS_INPUT_ALPHANUMERIC 321
+#define IDS_INPUT_HEXNUMERIC 322
+#define IDS_INPUT_PASSPHRASE 323
 #define IDS_REPLACE_PROFILE 4001  // asked before a save replaces a profile of that name
 #define IDS_PROFILE_NOT_SAVED 4002
 #define IDS_CERT_SELECTION 280

@@ -26,7 +26,9 @@ CProfileWizardDlg::CProfileWizardDlg(CWnd* pParent)
     : CDialog(IDD_PROFILE_WIZARD, pParent),
       m_Step1(this),
       m_Step2(this),
+      m_EncryptStep(this),
       m_Step3(this),
+      m_Step4(this),
       m_Step5(this),
       m_Step6(this),
       m_Step7(this) {}
@@ -38,6 +40,7 @@ int CProfileWizardDlg::Ask(LPCSTR text) const {
 }
 
 BOOL CProfileWizardDlg::SaveProfile() {
+  m_bSaveDeclined = FALSE;
   if (ProfileWizardMode == 1) return SaveFromSurveySecurity();
   if (SurveyAddProfileMode == 1) return AddFromSurvey();
   return WriteProfileKey(m_Profile.ProfileName);
@@ -47,7 +50,10 @@ BOOL CProfileWizardDlg::SaveProfile() {
 BOOL CProfileWizardDlg::SaveFromSurveySecurity() {
   const SurveyRowTexts& row = m_SurveyRow;
   if (!IsStorableProfileName(row.SSID)) return FALSE;
-  if (Ask(kAddEncryptedPrompt) != IDYES) return FALSE;
+  if (Ask(kAddEncryptedPrompt) != IDYES) {
+    m_bSaveDeclined = TRUE;
+    return FALSE;
+  }
   StationProfile& p = m_Profile;
   p.ProfileName = row.SSID;
   p.SSID = row.SSID;
@@ -135,6 +141,15 @@ BOOL CProfileWizardDlg::LoadProfile() {
   RegCloseKey(key);
   m_Profile = loaded;
   return TRUE;
+}
+
+BOOL CProfileWizardDlg::StartSurveyRun(const SurveyRowTexts& row) {
+  m_SurveyRow = row;
+  m_Profile = DefaultStationProfile();
+  m_Profile.ProfileName = row.SSID;
+  const BOOL loaded = LoadProfile();
+  m_Profile.NetworkType = ColumnIs(row.NetworkType, IDS_INFRASTRUCTURE) ? 1 : 0;
+  return loaded;
 }
 
 void CProfileWizardDlg::ResetProfile() { ResetStationProfile(m_Profile); }

@@ -7,11 +7,13 @@
 
 #include <afxwin.h>
 
+#include "EncryptStepDlg.h"
 #include "ProfileWizardOwner.h"
 #include "StationProfile.h"
 #include "Step1Dlg.h"
 #include "Step2Dlg.h"
 #include "Step3Dlg.h"
+#include "Step4Dlg.h"
 #include "Step5Dlg.h"
 #include "Step6Dlg.h"
 #include "Step7Dlg.h"
@@ -54,8 +56,13 @@ class CProfileWizardDlg : public CDialog {
   // Ends the run without saving; the profile frame is shown again.
   void OnWizardCancel();
   // Saves and ends the run. A profile of that name other than the one edited is replaced only after the
-  // user agreed; a save that fails says so and keeps the summary up.
-  void OnWizardFinish();
+  // user agreed; a save that fails says so and keeps the summary up. In the site survey's Security path
+  // the run ends whatever the save did (a failure is reported, a No is not). TRUE when the profile was
+  // saved.
+  BOOL OnWizardFinish();
+  // The site survey's Security path for the chosen row: its texts kept for the save, the fields from the
+  // profile of its SSID or, for a network without one, from the defaults. TRUE when a profile was loaded.
+  BOOL StartSurveyRun(const SurveyRowTexts& row);
 
   // Stores the profile fields. In the site survey's Security path (ProfileWizardMode 1) and its open-network
   // path (SurveyAddProfileMode 1, which is 0 again afterwards) the user is asked first and the key is named
@@ -76,7 +83,9 @@ class CProfileWizardDlg : public CDialog {
   StationProfile m_Profile;
   CStep1Dlg m_Step1;
   CStep2Dlg m_Step2;
+  CEncryptStepDlg m_EncryptStep;  // made and filled on every run, never shown
   CStep3Dlg m_Step3;
+  CStep4Dlg m_Step4;
   CStep5Dlg m_Step5;
   CStep6Dlg m_Step6;
   CStep7Dlg m_Step7;
@@ -93,6 +102,7 @@ class CProfileWizardDlg : public CDialog {
 
  private:
   BOOL ConfirmReplace() const;
+  void ReportNotSaved() const;
   void ShowFrame(BOOL bShow);
   BOOL SaveFromSurveySecurity();
   BOOL AddFromSurvey();
@@ -104,6 +114,7 @@ class CProfileWizardDlg : public CDialog {
   CProfileWizardOwner* m_pOwner = nullptr;
   BOOL m_bNewProfile = FALSE;
   CString m_strLoadedName;  // the key an edit started from
+  BOOL m_bSaveDeclined = FALSE;  // the last save was answered No
 };
 
 // The one wizard host of the whole run.

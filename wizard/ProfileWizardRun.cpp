@@ -24,6 +24,7 @@ int CProfileWizardDlg::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CDialog::OnCreate(lpCreateStruct) == -1) return -1;
   SetWindowPos(nullptr, WIZARD_HOST_X, WIZARD_HOST_Y, WIZARD_STEP_WIDTH, WIZARD_STEP_HEIGHT, SWP_NOZORDER);
   m_Step3.CreateStep(this);
+  m_Step4.CreateStep(this);
   return 0;
 }
 
@@ -60,12 +61,14 @@ void CProfileWizardDlg::StartWizard(LPCSTR lpszName, int nEncryption, int nAuthM
 }
 
 void CProfileWizardDlg::CreateSteps() {
-  CWizardStepDlg* const steps[] = {&m_Step1, &m_Step2, &m_Step5, &m_Step6, &m_Step7};
+  CWizardStepDlg* const steps[] = {&m_Step1, &m_Step2, &m_EncryptStep, &m_Step5, &m_Step6, &m_Step7};
   for (CWizardStepDlg* step : steps)
     if (!step->GetSafeHwnd()) step->CreateStep(this);
   m_Step1.SetProfileName(m_Profile.ProfileName);
   m_Step2.LoadFromProfile();
+  m_EncryptStep.LoadFromProfile();
   m_Step3.LoadSecurity();
+  m_Step4.LoadCredentials();
   m_Step5.LoadFromProfile();
   m_Step6.LoadFromProfile();
 }
@@ -73,8 +76,7 @@ void CProfileWizardDlg::CreateSteps() {
 void CProfileWizardDlg::ShowStep1() { m_Step1.ShowWindow(SW_SHOW); }
 void CProfileWizardDlg::ShowStep2() { m_Step2.ShowWindow(SW_SHOW); }
 void CProfileWizardDlg::ShowStep3() { m_Step3.ShowWindow(SW_SHOW); }
-// The credentials page (identity, password or pre-shared key) is not part of the wizard yet.
-void CProfileWizardDlg::ShowStep4() {}
+void CProfileWizardDlg::ShowStep4() { m_Step4.ShowWindow(SW_SHOW); }
 void CProfileWizardDlg::ShowStep5() { m_Step5.ShowWindow(SW_SHOW); }
 void CProfileWizardDlg::ShowStep6() { m_Step6.ShowWindow(SW_SHOW); }
 
@@ -104,27 +106,33 @@ BOOL CProfileWizardDlg::ConfirmReplace() const {
   return Ask(prompt) == IDYES;
 }
 
-void CProfileWizardDlg::OnWizardFinish() {
+void CProfileWizardDlg::ReportNotSaved() const {
+  CString text;
+  text.LoadString(IDS_PROFILE_NOT_SAVED);
+  ::MessageBoxA(GetSafeHwnd(), text, kAppCaption, MB_OK | MB_ICONWARNING);
+}
+
+BOOL CProfileWizardDlg::OnWizardFinish() {
   // The site survey's Security path returns to the survey, whatever the save did.
   if (ProfileWizardMode == 1) {
-    EndDialog(IDOK);
-    SaveProfile();
+    if (GetSafeHwnd()) EndDialog(IDOK);
+    const BOOL saved = SaveProfile();
+    if (!saved && !m_bSaveDeclined) ReportNotSaved();
     if (m_pOwner) m_pOwner->OnSettingsClosed();
     ShowFrame(FALSE);
-    return;
+    return saved;
   }
   if (!ConfirmReplace()) {
     ShowStep7();
-    return;
+    return FALSE;
   }
   if (!SaveProfile()) {
     ShowStep7();
-    CString text;
-    text.LoadString(IDS_PROFILE_NOT_SAVED);
-    ::MessageBoxA(m_hWnd, text, kAppCaption, MB_OK | MB_ICONWARNING);
-    return;
+    ReportNotSaved();
+    return FALSE;
   }
   EndDialog(IDOK);
   if (m_pOwner) m_pOwner->OnSettingsClosed();
   ShowFrame(TRUE);
+  return TRUE;
 }

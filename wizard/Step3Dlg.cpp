@@ -6,6 +6,9 @@
 #include "AdapterDiscovery.h"
 #include "DriverKeyValues.h"
 #include "ProfileWizardDlg.h"
+#include "SkinSiteSurveyDlg.h"
+#include "SurveySteps.h"
+#include "WepKeyRows.h"
 #include "WizardState.h"
 #include "resource.h"
 
@@ -130,6 +133,7 @@ BEGIN_MESSAGE_MAP(CStep3Dlg, CWizardStepDlg)
   ON_CBN_EDITCHANGE(IDC_KEY_LENGTH, ApplyKeyFormat)
   ON_BN_CLICKED(IDC_STEP_NEXT, OnNext)
   ON_BN_CLICKED(IDC_STEP_BACK, OnBack)
+  ON_WM_SHOWWINDOW()
 END_MESSAGE_MAP()
 
 CStep3Dlg::CStep3Dlg(CProfileWizardDlg* pHost) : CWizardStepDlg(IDD_STEP3_SECURITY, pHost, TRUE) {}
@@ -156,7 +160,48 @@ BOOL CStep3Dlg::OnInitDialog() {
   PlaceStep();
   for (const Placement& p : kLayout) PlaceControl(p.id, p.x, p.y, p.cx, p.cy);
   ShowCipherList(FALSE);
+  // A page that is never loaded from a profile (the site survey's) starts from the first entries: no list
+  // without a choice, which would store no key index and a key of no type.
+  m_AuthMode.SetCurSel(AUTH_LIST_OPEN);
+  m_WepCipher.SetCurSel(kWepCipherWep);
+  m_WpaCipher.SetCurSel(0);
+  m_EapType.SetCurSel(kEapPeap);
+  m_KeyFormat.SetCurSel(KEY_FORMAT_HEX);
+  m_KeyIndex.SetCurSel(0);
+  m_KeyLength.SetCurSel(KEY_LENGTH_64);
+  OnSecurityClicked();
+  OnSelchangeAuthMode();
+  ApplyKeyFormat();
   return TRUE;
+}
+
+BOOL CStep3Dlg::SurveyMode() const { return ProfileWizardMode == 1; }
+
+void CStep3Dlg::SetSurveyButtons(BOOL bByRowCipher) {
+  if (!SurveyMode()) return;
+  ShowControl(IDC_STEP_CANCEL, FALSE);
+  m_btnBack.SetBitmap(g_MultiResCtrl.GetBitmap(SKIN_BTN_CANCEL));
+  int next = SecurityOn() && WpaChosen() ? SKIN_BTN_NEXT : SKIN_BTN_FINISH;
+  if (bByRowCipher && SecurityOn() && WpaChosen()) {
+    const CString& cipher = m_pHost->SurveyRow().Encryption;
+    if (cipher == "WEP")
+      next = SKIN_BTN_FINISH;
+    else if (cipher == "AES-CCMP" || cipher == "TKIP")
+      next = SKIN_BTN_NEXT;
+    else
+      return;
+  }
+  m_btnNext.SetBitmap(g_MultiResCtrl.GetBitmap(next));
+}
+
+void CStep3Dlg::OnShowWindow(BOOL bShow, UINT nStatus) {
+  CWizardStepDlg::OnShowWindow(bShow, nStatus);
+  SetSurveyButtons(TRUE);
+}
+
+void CStep3Dlg::ClearKey() {
+  m_strKey.Empty();
+  m_Key.SetWindowText("");
 }
 
 BOOL CStep3Dlg::SecurityOn() const { return m_chkSecurity.GetCheck() == BST_CHECKED; }
@@ -215,10 +260,12 @@ void CStep3Dlg::OnSecurityClicked() {
       EnableGroup(kEapControls, static_cast<int>(std::size(kEapControls)), TRUE);
     else
       EnableGroup(kWepControls, static_cast<int>(std::size(kWepControls)), TRUE);
+    SetSurveyButtons(FALSE);
     return;
   }
   EnableAllBut({IDC_SECURITY, IDC_PRIVACY_GROUP});
   m_pHost->m_Profile.Use8021X = 0;
+  SetSurveyButtons(FALSE);
 }
 
 void CStep3Dlg::OnSelchangeAuthMode() {
@@ -238,6 +285,7 @@ void CStep3Dlg::OnSelchangeAuthMode() {
     EnableGroup(kHiddenChecks, static_cast<int>(std::size(kHiddenChecks)), TRUE);
     EnableControl(IDC_PRIVACY_GROUP, TRUE);
     EnableGroup(kWepControls, static_cast<int>(std::size(kWepControls)), FALSE);
+    SetSurveyButtons(FALSE);
     return;
   }
   if (on && auth == AUTH_LIST_WPA_PSK) {
@@ -248,6 +296,7 @@ void CStep3Dlg::OnSelchangeAuthMode() {
     EnableGroup(kHiddenChecks, static_cast<int>(std::size(kHiddenChecks)), FALSE);
     EnableGroup(kWepControls, static_cast<int>(std::size(kWepControls)), FALSE);
     EnableControl(IDC_PRIVACY_GROUP, TRUE);
+    SetSurveyButtons(FALSE);
     return;
   }
   m_WepCipher.SetCurSel(kWepCipherWep);
@@ -256,6 +305,7 @@ void CStep3Dlg::OnSelchangeAuthMode() {
   ShowCipherList(FALSE);
   if (!on) {
     EnableAllBut({IDC_SECURITY});
+    SetSurveyButtons(FALSE);
     return;
   }
   EnableGroup(kEapControls, static_cast<int>(std::size(kEapControls)), FALSE);
@@ -263,6 +313,7 @@ void CStep3Dlg::OnSelchangeAuthMode() {
   for (UINT id : {IDC_AUTH_MODE, IDC_AUTH_MODE_LABEL, IDC_ENCRYPTION_LABEL, IDC_PRIVACY_GROUP, IDC_WEP_CIPHER})
     EnableControl(id, TRUE);
   EnableGroup(kWepControls, static_cast<int>(std::size(kWepControls)), TRUE);
+  SetSurveyButtons(FALSE);
 }
 
 void CStep3Dlg::OnSelchangeWepCipher() {
@@ -281,22 +332,7 @@ void CStep3Dlg::StoreEapType() {
 }
 
 void CStep3Dlg::ApplyKeyFormat() {
-  const BOOL len64 = m_KeyLength.GetCurSel() == KEY_LENGTH_64;
-  switch (m_KeyFormat.GetCurSel()) {
-    case KEY_FORMAT_HEX:
-      m_Key.SetCharMask(MASK_HEX);
-      m_Key.SetMaxLen(len64 ? 2 * WEP_KEY_40_LENGTH : 2 * WEP_KEY_104_LENGTH);
-      break;
-    case KEY_FORMAT_ASCII:
-      m_Key.SetCharMask(MASK_ALL);
-      m_Key.SetMaxLen(len64 ? WEP_KEY_40_LENGTH : WEP_KEY_104_LENGTH);
-      break;
-    case KEY_FORMAT_PASS_PHRASE:
-      m_Key.SetCharMask(MASK_ALL);
-      m_Key.SetMaxLen(PASS_PHRASE_MAX);
-      break;
-    default: break;
-  }
+  ApplyWepKeyRules(m_Key, m_KeyFormat.GetCurSel(), m_KeyLength.GetCurSel() == KEY_LENGTH_64);
   m_Key.SetWindowText("");
   m_Key.SetWindowText(m_strKey);
 }
@@ -405,19 +441,31 @@ void CStep3Dlg::OnNext() {
     StoreEapType();
     StoreKeys();
     ShowWindow(SW_HIDE);
-    m_pHost->ShowStep4();
+    if (SurveyMode())
+      GlobalSurveyCredentialsStep.ShowWindow(SW_SHOW);
+    else
+      m_pHost->ShowStep4();
   } else if (on) {
     StoreWepKey();
     ShowWindow(SW_HIDE);
-    m_pHost->ShowStep5();
+    if (SurveyMode())
+      GlobalSiteSurveyDlg.FinishSecuritySteps();
+    else
+      m_pHost->ShowStep5();
   } else {
     ShowWindow(SW_HIDE);
     p.KeyLength = "Disabled";
-    m_pHost->ShowStep5();
+    if (SurveyMode())
+      GlobalSiteSurveyDlg.EndSecuritySteps();
+    else
+      m_pHost->ShowStep5();
   }
 }
 
 void CStep3Dlg::OnBack() {
   ShowWindow(SW_HIDE);
-  m_pHost->ShowStep2();
+  if (SurveyMode())
+    GlobalSiteSurveyDlg.EndSecuritySteps();
+  else
+    m_pHost->ShowStep2();
 }

@@ -25,7 +25,6 @@
 #define KEY_LENGTH_64 0
 #define KEY_LENGTH_128 1
 
-#define PASS_PHRASE_MAX 30
 
 #define STEP3_LABELS 7
 #define STEP3_GROUPS 3
@@ -39,6 +38,8 @@ class CStep3Dlg : public CWizardStepDlg {
   void LoadSecurity();
   // FALSE with the balloon at the key when the key does not fit its format and length.
   BOOL CheckWepKey();
+  // The site survey's page for a network without a profile: the choices of its last use, no key.
+  void ClearKey();
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -50,9 +51,14 @@ class CStep3Dlg : public CWizardStepDlg {
   afx_msg void ApplyKeyFormat();
   afx_msg void OnNext();
   afx_msg void OnBack();
+  afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
   DECLARE_MESSAGE_MAP()
 
  private:
+  BOOL SurveyMode() const;
+  // The site survey's faces: Back is its Cancel, Next its Finish unless WPA goes on to the credentials.
+  // On a show or hide the survey row's cipher decides for WPA.
+  void SetSurveyButtons(BOOL bByRowCipher);
   BOOL SecurityOn() const;
   BOOL WpaChosen() const;  // WPA or WPA-PSK
   // Peer to Peer networks have no access point to run WPA with: FALSE with the balloon at the list.
