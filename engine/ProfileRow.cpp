@@ -107,6 +107,16 @@ void ReadColumns(HKEY key, ProfileRowTexts& row, const char* suffix8021x) {
 
 }  // namespace
 
+BOOL ReadCurrentProfileName(CString& name) {
+  HKEY driverKey = NULL;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, DriverKeyPath.c_str(), 0, KEY_READ, &driverKey) != ERROR_SUCCESS) return FALSE;
+  DriverKeyText current;
+  const BOOL read = ReadDriverKeyText(driverKey, "CurProfile", &current);
+  if (read) name = current.Text;
+  RegCloseKey(driverKey);
+  return read;
+}
+
 BOOL ListStationProfiles(std::vector<CString>& names) {
   names.clear();
   HKEY station = NULL;

@@ -24,6 +24,9 @@ struct ProfileRowTexts {
 // The suffix of the authentication column for a profile that uses 802.1X.
 #define PROFILE_ROW_8021X_SUFFIX "- Use 802.1X"
 
+// The driver key's "CurProfile" into `name`; FALSE (name unchanged) when it cannot be read.
+BOOL ReadCurrentProfileName(CString& name);
+
 // The names of the profile keys under the driver key's "Profile\Station", in the registry's order, every
 // one whatever its length. FALSE (and no names) when that key cannot be opened.
 BOOL ListStationProfiles(std::vector<CString>& names);

@@ -60,9 +60,9 @@ std::string WepKeyHex(const StationProfile& p, int slot) {
   return BytesToHex(reinterpret_cast<const BYTE*>(static_cast<LPCSTR>(ascii)), ascii.GetLength());
 }
 
-void WriteRadio(ProfileWriter& w, StationProfile& p) {
+void WriteRadio(ProfileWriter& w, StationProfile& p, bool all) {
   w.Text("SSID", p.SSID);
-  w.Number("TransRate", p.TransRate);
+  if (all) w.Number("TransRate", p.TransRate);
   w.Text("Channel", p.Channel);
   w.Number("NetworkType", p.NetworkType);
   w.Text("PreambleType", p.Preamble == 1 ? "0" : "2");
@@ -77,18 +77,22 @@ void WriteRadio(ProfileWriter& w, StationProfile& p) {
   w.Number("Encryption", p.Encryption);
 }
 
-void WriteKeys(ProfileWriter& w, const StationProfile& p) {
+void WriteKeys(ProfileWriter& w, const StationProfile& p, bool all) {
   w.Number("LeapEnabled", p.LeapEnabled);
   w.Text("LeapUserName", p.LeapUserName);
   w.Text("LeapPassword", p.LeapPassword);
   w.Text("WPAPSK", p.WPAPSK);
-  w.Number("PassPhraseKeyUse", p.PassPhraseKeyUse);
-  w.Text("PassPhraseKey", p.PassPhraseKey);
+  if (all) {
+    w.Number("PassPhraseKeyUse", p.PassPhraseKeyUse);
+    w.Text("PassPhraseKey", p.PassPhraseKey);
+  }
   w.Number("WEPKeyUse", p.WEPKeyIndex + 1);
   for (int i = 0; i < STATION_PROFILE_WEP_KEYS; ++i) w.Number(kWepKeyTypeNames[i], p.WEPKeyType[i]);
-  w.Text("KeyLength", p.KeyLength);
-  for (int i = 0; i < STATION_PROFILE_WEP_KEYS; ++i)
-    w.Text(kInputKeyNames[i], p.WEPKeyType[i] == 0 ? p.HexKey[i] : p.AsciiKey[i]);
+  if (all) {
+    w.Text("KeyLength", p.KeyLength);
+    for (int i = 0; i < STATION_PROFILE_WEP_KEYS; ++i)
+      w.Text(kInputKeyNames[i], p.WEPKeyType[i] == 0 ? p.HexKey[i] : p.AsciiKey[i]);
+  }
   for (int i = 0; i < STATION_PROFILE_WEP_KEYS; ++i) w.Text(kWepKeyNames[i], WepKeyHex(p, i).c_str());
 }
 
@@ -177,9 +181,9 @@ void ReadThreshold(ProfileReader& r, const char* name, int disabledFrom, int min
   }
 }
 
-void ReadRadio(ProfileReader& r, StationProfile& p) {
+void ReadRadio(ProfileReader& r, StationProfile& p, bool all) {
   r.Text("SSID", p.SSID);
-  r.Number("TransRate", p.TransRate, 0, PROFILE_TRANS_RATE_MAX);
+  if (all) r.Number("TransRate", p.TransRate, 0, PROFILE_TRANS_RATE_MAX);
   int channel = 0;
   if (r.Number("Channel", channel, 1, 255)) p.Channel.Format("%d", channel);
   r.Flag("NetworkType", p.NetworkType);
@@ -198,35 +202,39 @@ void ReadRadio(ProfileReader& r, StationProfile& p) {
     p.Encryption = value == PROFILE_ENCRYPTION_DISABLED || value == PROFILE_ENCRYPTION_TKIP ? 0 : 1;
 }
 
-void ReadWepKey(ProfileReader& r, StationProfile& p, int slot) {
+// The wizard decodes only an ASCII slot's key, and refuses one with a zero byte (a NUL would end the text
+// early); the edit sheet decodes either slot's key and keeps the characters before a zero byte.
+void ReadWepKey(ProfileReader& r, StationProfile& p, int slot, bool all) {
   DriverKeyText stored;
   if (!r.Raw(kWepKeyNames[slot], stored)) return;
-  if (p.WEPKeyType[slot] == 0) {
-    if (stored.Text[0] == '\0' || WepKeyLengthOf(stored.Text) != 0) p.HexKey[slot] = stored.Text;
-    return;
-  }
+  const bool hexSlot = p.WEPKeyType[slot] == 0;
+  if (hexSlot && (stored.Text[0] == '\0' || WepKeyLengthOf(stored.Text) != 0)) p.HexKey[slot] = stored.Text;
+  if (hexSlot && all) return;
   const int count = static_cast<int>(WepKeyLengthOf(stored.Text));
   if (count == 0) return;
   BYTE bytes[WEP_KEY_104_LENGTH] = {};
   HexToBytes(stored.Text, bytes, count);
-  // A NUL would end the key text early; such a key is no ASCII key.
-  if (std::memchr(bytes, 0, size_t(count)) != nullptr) return;
-  p.AsciiKey[slot] = CString(reinterpret_cast<const char*>(bytes), count);
+  const void* zero = std::memchr(bytes, 0, size_t(count));
+  if (zero != nullptr && all) return;
+  const int length = zero != nullptr ? static_cast<int>(static_cast<const BYTE*>(zero) - bytes) : count;
+  p.AsciiKey[slot] = CString(reinterpret_cast<const char*>(bytes), length);
 }
 
-void ReadKeys(ProfileReader& r, StationProfile& p) {
+void ReadKeys(ProfileReader& r, StationProfile& p, bool all) {
   r.Flag("LeapEnabled", p.LeapEnabled);
   r.Text("LeapUserName", p.LeapUserName);
   r.Text("LeapPassword", p.LeapPassword);
   r.Text("WPAPSK", p.WPAPSK);
-  r.Flag("PassPhraseKeyUse", p.PassPhraseKeyUse);
-  r.Text("PassPhraseKey", p.PassPhraseKey);
+  if (all) {
+    r.Flag("PassPhraseKeyUse", p.PassPhraseKeyUse);
+    r.Text("PassPhraseKey", p.PassPhraseKey);
+  }
   int keyUse = 0;
   if (r.Number("WEPKeyUse", keyUse, 1, STATION_PROFILE_WEP_KEYS)) p.WEPKeyIndex = keyUse - 1;
   LONG value = 0;
   for (int i = 0; i < STATION_PROFILE_WEP_KEYS; ++i)
     if (r.AnyNumber(kWepKeyTypeNames[i], value)) p.WEPKeyType[i] = value != 0 ? 1 : 0;
-  for (int i = 0; i < STATION_PROFILE_WEP_KEYS; ++i) ReadWepKey(r, p, i);
+  for (int i = 0; i < STATION_PROFILE_WEP_KEYS; ++i) ReadWepKey(r, p, i, all);
 }
 
 void Read8021x(ProfileReader& r, StationProfile& p) {
@@ -318,19 +326,21 @@ CString StationProfileKeyPath(const char* driverKeyPath, const char* name) {
   return path;
 }
 
-BOOL WriteStationProfile(HKEY key, StationProfile& profile) {
+BOOL WriteStationProfile(HKEY key, StationProfile& profile, StationProfileValues which) {
+  const bool all = which == StationProfileValues::All;
   ProfileWriter w(key);
-  WriteRadio(w, profile);
-  WriteKeys(w, profile);
+  WriteRadio(w, profile, all);
+  WriteKeys(w, profile, all);
   Write8021x(w, profile);
-  WriteAddresses(w, profile);
+  if (all) WriteAddresses(w, profile);
   return w.Ok();
 }
 
-void ReadStationProfile(HKEY key, StationProfile& profile) {
+void ReadStationProfile(HKEY key, StationProfile& profile, StationProfileValues which) {
+  const bool all = which == StationProfileValues::All;
   ProfileReader r(key);
-  ReadRadio(r, profile);
-  ReadKeys(r, profile);  // the key types before the keys: each key is decoded by its slot's type
+  ReadRadio(r, profile, all);
+  ReadKeys(r, profile, all);  // the key types before the keys: each key is decoded by its slot's type
   Read8021x(r, profile);
-  ReadAddresses(r, profile);
+  if (all) ReadAddresses(r, profile);
 }

@@ -88,13 +88,20 @@ CString StationProfileKeyPath(const char* driverKeyPath, const char* name);
 // one: WPA-PSK in ad hoc is WPA-None, WPA in ad hoc is open, WPA-None in infrastructure is WPA-PSK.
 int AdjustedAuthenType(int networkType, int authenType);
 
+// Which values a save writes and a load reads: every one (the wizard's store), or the 40 of the tabbed
+// window's edit sheet, which leaves the transfer rate, the pass phrase, the key length, the keys as typed
+// and the IP settings to the wizard (a wizard profile edited there keeps them as they are). The edit
+// sheet also decodes a hex key into the ASCII text, up to its first zero byte.
+enum class StationProfileValues { All, EditSheet };
+
 // Writes the profile's values into the open key in their fixed order. AuthenType is first adjusted to the
 // network type (WPA-PSK in ad hoc is WPA-None, WPA in ad hoc is open, WPA-None in infrastructure is
 // WPA-PSK), and the encryption choice becomes the NDIS status written; both fields keep what was written.
 // Every value is attempted; FALSE when any write failed.
-BOOL WriteStationProfile(HKEY key, StationProfile& profile);
+BOOL WriteStationProfile(HKEY key, StationProfile& profile,
+                         StationProfileValues which = StationProfileValues::All);
 
 // Reads the profile's values from the open key into the profile, which the caller has set to the values
 // a missing one should leave (DefaultStationProfile for a fresh load). Numbers outside their range and
 // malformed keys or hashes load as the value the field had.
-void ReadStationProfile(HKEY key, StationProfile& profile);
+void ReadStationProfile(HKEY key, StationProfile& profile, StationProfileValues which = StationProfileValues::All);

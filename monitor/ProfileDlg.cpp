@@ -170,12 +170,7 @@ void CProfileDlg::BuildImageList() {
 
 void CProfileDlg::LoadProfiles() {
   m_ProfileList.DeleteAllItems();
-  HKEY driverKey = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, DriverKeyPath.c_str(), 0, KEY_READ, &driverKey) == ERROR_SUCCESS) {
-    DriverKeyText current;
-    if (ReadDriverKeyText(driverKey, "CurProfile", &current)) m_strCurProfile = current.Text;
-    RegCloseKey(driverKey);
-  }
+  ReadCurrentProfileName(m_strCurProfile);
   std::vector<CString> names;
   if (!ListStationProfiles(names)) return;
   BOOL any = FALSE;

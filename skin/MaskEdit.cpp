@@ -139,7 +139,12 @@ void CMaskEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
 }
 
 BOOL CMaskEdit::OnKillFocusReflect() {
-  if (!m_pSlider) return FALSE;
+  CommitToSlider();
+  return FALSE;
+}
+
+void CMaskEdit::CommitToSlider() {
+  if (!m_pSlider) return;
   char text[kReadLimit + 1] = "";
   GetWindowText(text, sizeof text);
   // As atoi reads it, but a number beyond int's range counts as that end of the range.
@@ -163,5 +168,4 @@ BOOL CMaskEdit::OnKillFocusReflect() {
     m_nShown = static_cast<int>(MASK_NO_NUMBER);
     ShowNumber(value);
   }
-  return FALSE;
 }

@@ -47,6 +47,10 @@ class CMaskEdit : public CEdit {
   BOOL ShowNumber(int nValue);
   int GetShownNumber() const { return m_nShown; }
 
+  // Hands the typed number to the paired slider as leaving the edit does (clamped to the range, with a
+  // beep): a dialog closed by Enter never takes the focus from the edit.
+  void CommitToSlider();
+
   // A rejected character: the standard beep.
   virtual void OnBadChar();
 

@@ -99,7 +99,10 @@ BOOL CZePropSheet::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CZePropSheet::UpdateProfilePage() {
   const BOOL present = GetPageIndex(&m_ProfilePage) >= 0;
   if (!OffersProfilePage()) {
-    if (present) RemovePage(&m_ProfilePage);
+    // A page running its edit sheet or a message box still has its code on the stack: the edit is ended
+    // (nothing saved) and the page goes at a later tick, once its loops have returned.
+    m_ProfilePage.EndProfileEdit();
+    if (present && !m_ProfilePage.InModalLoop()) RemovePage(&m_ProfilePage);
     if (WzcMode != WZC_MODE_MANAGED) m_SiteSurvPage.ClearHolds();
     return;
   }
@@ -110,10 +113,7 @@ void CZePropSheet::UpdateProfilePage() {
   SetActivePage(shown);
 }
 
-void CZePropSheet::EndProfileEdit() {
-  CPropertySheet* edit = m_ProfilePage.m_pProfileSheet;
-  if (edit != NULL && edit->GetSafeHwnd() != NULL && ::IsWindow(edit->GetSafeHwnd())) edit->EndDialog(IDCANCEL);
-}
+void CZePropSheet::EndProfileEdit() { m_ProfilePage.EndProfileEdit(); }
 
 // ---- modal loops of the pages ----
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "sheet_fixture.h"
+#include "profile_fixture.h"
 #include "zx/gdi/surface.h"
 
 namespace tabbed_testing {
@@ -16,7 +16,14 @@ class ContactSheetTest : public SheetTest {};
 
 TEST_F(ContactSheetTest, SixTabsInOrder) {
   zx::gdi::UseTestFont(false);  // the installed faces, for a person to read
-  StartConnected();
+  // A few profiles for the Profile tab, the active one the network the adapter joins.
+  MakeMachine(frame_testing::StreetScenario());
+  WriteProfiles({{"home", OpenProfile("street-free")},
+                 {"cafe", {{"SSID", "cafe"}, {"Channel", "6"}, {"NetworkType", "1"}, {"AuthenType", "1"}, {"Encryption", "0"}}},
+                 {"lab", OpenProfile("lab", "0")}},
+                "home");
+  StartProgram();
+  Ui().Advance(4000);
   world::Preset(World(), "card", "noise_raw", 51);
   world::Preset(World(), "card", "TransmittedFragmentCount", 5123456789LL);
   world::Preset(World(), "card", "RetryCount", 23456);

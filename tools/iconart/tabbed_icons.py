@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Draws the tabbed configuration window's icons and bitmaps into res/icons/tabbed/.
 
-Still to draw: icons 173, 174 and 185.
+Still to draw: icon 173.
 
 Icon 163, the tabbed window's own icon: a white page under a row of three tabs, the front tab green, on
 the navy tile of the notification icons. Icon 137, the About page's picture: the wireless card itself,
 a blue card with gold contacts along its foot and an antenna sending two waves.
+
+Icons 174 and 185, the Profile page's active row: a white profile card with a navy head and two lines
+of text, with a round lamp at its lower right, green while the adapter is connected to the profile's
+network (174) and grey while it is not (185).
 
 Bitmaps 188 and 189, the Advance page's radio state: a white antenna mast sending waves, 22 x 22, on
 green while the radio is on (188) and on red while it is off (189).
@@ -17,7 +21,7 @@ import sys
 from icon_art import NAVY, NAVY_EDGE, Canvas, bmp_bytes, output_dir, tile, write, write_icons
 
 # icon id -> file name: <id>_<name>.ico, drawn by draw(icon_id, size) (a Canvas of that size).
-NAMES = {137: "about", 163: "sheet"}
+NAMES = {137: "about", 163: "sheet", 174: "profile_connected", 185: "profile_not_connected"}
 
 
 # bitmap id -> (file name: <id>_<name>.bmp, background colour)
@@ -67,7 +71,33 @@ def about_icon(size):
     return c
 
 
+GREY = (0x8C, 0x8C, 0x8C)
+LAMP_EDGE = (0x30, 0x30, 0x30)
+
+
+def profile_icon(size, lamp):
+    """The profile card and its lamp (a 16-pixel grid scaled to the size)."""
+    c = Canvas(size)
+    k = size // 16
+    c.fill(1 * k, 2 * k, 13 * k, 13 * k, NAVY_EDGE)      # the card and its edge
+    c.fill(1 * k + 1, 2 * k + 1, 13 * k - 1, 13 * k - 1, WHITE)
+    c.fill(1 * k + 1, 2 * k + 1, 13 * k - 1, 5 * k, NAVY)  # its head
+    c.fill(3 * k, 7 * k, 11 * k, 8 * k, PALE)            # two lines of text
+    c.fill(3 * k, 9 * k, 8 * k, 10 * k, PALE)
+    cx, cy, radius = 12 * k, 12 * k, 3.5 * k           # the lamp over the card's corner
+    for y in range(size):
+        for x in range(size):
+            d = ((x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2) ** 0.5
+            if d <= radius:
+                c.px[y][x] = lamp if d <= radius - max(1, k // 2) else LAMP_EDGE
+    return c
+
+
 def draw(icon_id, size):
+    if icon_id == 174:
+        return profile_icon(size, GREEN)
+    if icon_id == 185:
+        return profile_icon(size, GREY)
     if icon_id == 163:
         return sheet_icon(size)
     if icon_id == 137:
