@@ -50,8 +50,7 @@ long long NumberAfterPrefix(const char* text) {
   if (*text == '+' || *text == '-') negative = *text++ == '-';
   long long value = 0;
   for (; std::isdigit(static_cast<unsigned char>(*text)); ++text)
-    if (value < kProfileNumberLimit) value = value * 10 + (*text - '0');
-  if (value > kProfileNumberLimit) value = kProfileNumberLimit;
+    value = value < kProfileNumberLimit / 10 ? value * 10 + (*text - '0') : kProfileNumberLimit;
   return negative ? -value : value;
 }
 
