@@ -55,6 +55,9 @@ const UINT kColumnTitles[PROFILE_ROW_COLUMNS] = {
     IDS_COLUMN_SUBNET_MASK,        IDS_COLUMN_DEFAULT_GATEWAY,  IDS_COLUMN_DNS,
     IDS_COLUMN_DNS2};
 
+// A new profile starts as an infrastructure station without security.
+const int kNewProfileNetworkType = 1;
+
 const char kOpenFailedFormat[] = "RegOpenKeyEx '%hs' failed\n";
 
 // A row's icon from its own network type and encryption, as the survey's rows take theirs.
@@ -74,6 +77,8 @@ BEGIN_MESSAGE_MAP(CProfileDlg, CDialog)
   ON_WM_SHOWWINDOW()
   ON_NOTIFY(LVN_ITEMCHANGED, IDC_PROFILE_LIST, OnItemChanged)
   ON_NOTIFY(NM_DBLCLK, IDC_PROFILE_LIST, OnDblClkList)
+  ON_BN_CLICKED(IDC_PROFILE_NEW, OnNew)
+  ON_BN_CLICKED(IDC_PROFILE_EDIT, OnEdit)
   ON_BN_CLICKED(IDC_PROFILE_DELETE, OnDelete)
   ON_BN_CLICKED(IDC_PROFILE_CONNECT, OnConnect)
 END_MESSAGE_MAP()
@@ -104,6 +109,7 @@ int CProfileDlg::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_hRegion = CutWindowShape(this, background, kShapeKeyBlack);
   m_Background.Attach(background);
   SetWindowPos(nullptr, kFrameX, kFrameY, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  CreateWizardHost();
   return 0;
 }
 
@@ -254,6 +260,44 @@ void CProfileDlg::OnDblClkList(NMHDR*, LRESULT* pResult) {
   OnConnect();
   *pResult = 0;
 }
+
+// ---- New and Edit: the wizard ----
+
+// The wizard lies over the frame area of the monitor window, beside this frame; it goes with that
+// window and comes again with it.
+void CProfileDlg::CreateWizardHost() {
+  GlobalProfileWizardDlg.SetOwnerFrame(this);
+  if (GlobalProfileWizardDlg.GetSafeHwnd() == nullptr) GlobalProfileWizardDlg.Create(IDD_PROFILE_WIZARD, GetParent());
+}
+
+void CProfileDlg::RunWizard(LPCSTR lpszName, BOOL bNew) {
+  GlobalMonitorDlg.EnableFrameButtons(FALSE);
+  GlobalProfileWizardDlg.StartWizard(lpszName, PROFILE_ENCRYPTION_DISABLED, PROFILE_AUTH_OPEN, bNew,
+                                     kNewProfileNetworkType);
+  GlobalProfileWizardDlg.ShowWindow(SW_SHOW);
+  ShowWindow(SW_HIDE);
+}
+
+void CProfileDlg::OnNew() { RunWizard("", TRUE); }
+
+// The profile is opened by its key's name as stored: blanks at its ends are part of it.
+void CProfileDlg::OnEdit() {
+  const int focused = m_ProfileList.GetNextItem(-1, LVNI_FOCUSED);
+  if (focused < 0) {
+    AfxMessageBox(IDS_NO_SELECTED_ITEM, MB_OK);
+    return;
+  }
+  RunWizard(m_ProfileList.GetItemText(focused, 0), FALSE);
+}
+
+void CProfileDlg::EnableFrameTabs() { GlobalMonitorDlg.EnableFrameButtons(TRUE); }
+
+void CProfileDlg::OnSettingsClosed() {
+  GlobalMonitorDlg.EnableFrameButtons(TRUE);
+  LoadProfiles();
+}
+
+void CProfileDlg::ShowFrame(BOOL bShow) { ShowWindow(bShow ? SW_SHOW : SW_HIDE); }
 
 // ---- Delete ----
 

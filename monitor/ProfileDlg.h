@@ -1,10 +1,12 @@
 // The profile frame of the monitor window: the station profiles under the driver key, the active one
-// first, with the focused one's details; Delete, Connect (activating a profile) and the two-second
-// watch that shows whether the adapter is on the active profile's network.
+// first, with the focused one's details; New and Edit (through the profile wizard, which hands control
+// back here), Delete, Connect (activating a profile) and the two-second watch that shows whether the
+// adapter is on the active profile's network.
 #pragma once
 
 #include "ColorStatic.h"
 #include "ProfileRow.h"
+#include "ProfileWizardOwner.h"
 #include "SkinBackground.h"
 #include "SkinButton.h"
 #include "afxcmn.h"
@@ -15,7 +17,7 @@
 #define PROFILE_REACTIVATE_TIMER_ID 654
 #define PROFILE_FRAME_VALUES 8
 
-class CProfileDlg : public CDialog {
+class CProfileDlg : public CDialog, public CProfileWizardOwner {
  public:
   explicit CProfileDlg(CWnd* pParent = nullptr);
   ~CProfileDlg() override;
@@ -38,6 +40,12 @@ class CProfileDlg : public CDialog {
   // After the active profile was deleted: the watch stops and the driver key takes its defaults.
   BOOL RestoreDefault();
 
+  // What the wizard calls when a run ends: cancelled (the tabs back), finished (the tabs back and the
+  // list read anew), and the frame shown or hidden.
+  void EnableFrameTabs() override;
+  void OnSettingsClosed() override;
+  void ShowFrame(BOOL bShow) override;
+
   CString m_strCurProfile;
   CListCtrl m_ProfileList;
   CImageList m_ImageList;
@@ -59,6 +67,8 @@ class CProfileDlg : public CDialog {
   afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
   afx_msg void OnItemChanged(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnDblClkList(NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg void OnNew();
+  afx_msg void OnEdit();
   afx_msg void OnDelete();
   DECLARE_MESSAGE_MAP()
 
@@ -72,6 +82,9 @@ class CProfileDlg : public CDialog {
   void EnableProfileButtons(BOOL enable);
   BOOL DeleteProfileKey(const CString& name);
   BOOL ActiveRowConnected(int activeRow) const;
+  void CreateWizardHost();
+  // The wizard over the frame area, the tabs disabled until it ends.
+  void RunWizard(LPCSTR lpszName, BOOL bNew);
 
   CSkinBackground m_Background;
   HRGN m_hRegion;

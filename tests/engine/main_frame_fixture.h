@@ -19,6 +19,7 @@
 #include "DriverAccess.h"
 #include "MainFrame.h"
 #include "ProfileDlg.h"
+#include "ProfileWizardDlg.h"
 #include "SkinAboutDlg.h"
 #include "SkinSiteSurveyDlg.h"
 #include "resource.h"
@@ -98,6 +99,7 @@ class MainFrameTest : public ::testing::Test {
     Renew(GlobalSiteSurveyDlg);
     Renew(GlobalAboutDlg);
     Renew(GlobalProfileDlg);
+    Renew(GlobalProfileWizardDlg);
   }
 
   template <class T>

@@ -3,111 +3,18 @@
 // window shows its shape, the selected Site Survey tab and the list's rows, Leave clicked with real X
 // input hides it and a double click on the docked icon brings it back; without a tray manager a double
 // click on the small icon window does. The server's screenshot goes to <build>/monitor-shots/.
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <string>
-#include <thread>
-
-#include "main_frame_fixture.h"
-#include "win32/paths.h"
-#include "zx/present/presenter.h"
-#include "zx/present/xvfb.h"
-#include "zx/ui/machine_windows.h"
-
-extern char** environ;
+#include "desktop_fixture.h"
 
 namespace frame_testing {
 namespace {
 
-using zx::ui::machine::WindowRecord;
-
-std::string Zxsim(const std::string& args) {
-  std::string out;
-  FILE* pipe = ::popen((std::string(ZXSIM_EXE) + " " + args + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
-// Polls `done` every 50 ms for up to `seconds`.
-bool Within(double seconds, const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
-// The program's visible monitor window: its one top-level dialog of 612 x 384.
-std::optional<WindowRecord> MonitorOf(pid_t pid) {
-  for (const auto& r : zx::ui::machine::Windows())
-    if (r.pid == static_cast<std::uint32_t>(pid) && r.class_name == "#32770" && r.visible &&
-        r.rect.right - r.rect.left == 612 && r.rect.bottom - r.rect.top == 384)
-      return r;
-  return std::nullopt;
-}
-
-// TAVELIX.exe, ended (and reaped) when the test is done with it.
-struct Program {
-  explicit Program(bool headless) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "ZX_HEADLESS=", 12) != 0) env.push_back(*e);
-    if (headless) env.push_back("ZX_HEADLESS=1");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string path = TAVELIX_EXE;
-    char* args[] = {path.data(), nullptr};
-    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, args, envp.data()) != 0) pid = 0;
-  }
-  ~Program() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-  pid_t pid = 0;
-};
-
-// A machine on the real clock with the generated skin in its program folder.
-struct Machine {
-  explicit Machine(const std::string& scenario) {
-    root = std::filesystem::temp_directory_path() / ("zx-monitor-desktop-" + std::to_string(::getpid()));
-    zx::sim::InitMachine(root, scenario, "test.ini");
-    ::setenv(zx::machine::kRootVariable, root.c_str(), 1);
-    auto folder = zx::paths::ToHost(zx::paths::ProgramFolder());
-    std::filesystem::path to = *folder / "res" / "English";
-    std::filesystem::create_directories(to);
-    std::filesystem::copy(ZX_SKIN_FOLDER, to, std::filesystem::copy_options::recursive);
-  }
-  ~Machine() { std::filesystem::remove_all(root); }
-  std::filesystem::path root;
-};
-
-zx::gdi::Surface SkinBitmap(const char* name) {
-  std::ifstream in(std::filesystem::path(ZX_SKIN_FOLDER) / name, std::ios::binary);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  zx::gdi::Surface out(1, 1);
-  std::string error;
-  EXPECT_TRUE(zx::gdi::ReadBmp(bytes, &out, &error)) << name << ": " << error;
-  return out;
-}
+using desktop_testing::Machine;
+using desktop_testing::MonitorOf;
+using desktop_testing::Program;
+using desktop_testing::SkinBitmap;
+using desktop_testing::WindowRecord;
+using desktop_testing::Within;
+using desktop_testing::Zxsim;
 
 // Without an adapter at the start no window opens; once the adapter is back, the icon's double click
 // opens the window, and the window list shows it at its size.

@@ -34,10 +34,7 @@ class WizardTest : public frame_testing::MainFrameTest {
   void Open(const std::string& scenario = frame_testing::StreetScenario(),
             const std::vector<std::string>& missing_skin = {}) {
     MakeMachine(scenario);
-    const std::filesystem::path skin = *zx::paths::ToHost(zx::paths::ProgramFolder()) / "res" / "English";
-    std::filesystem::create_directories(skin);
-    std::filesystem::copy(ZX_SKIN_FOLDER, skin, std::filesystem::copy_options::recursive);
-    for (const auto& file : missing_skin) std::filesystem::remove(skin / file);
+    InstallSkin(missing_skin);
     StartProgram();
     Ui().RunOnProgram([this] {
       ProfileWizardMode = 0;
@@ -49,6 +46,13 @@ class WizardTest : public frame_testing::MainFrameTest {
       host_->Create(IDD_PROFILE_WIZARD, monitor_.get());
       host_->SetOwnerFrame(&frame_);
     });
+  }
+  // The generated skin beside the program, less the files named.
+  static void InstallSkin(const std::vector<std::string>& missing_skin = {}) {
+    const std::filesystem::path skin = *zx::paths::ToHost(zx::paths::ProgramFolder()) / "res" / "English";
+    std::filesystem::create_directories(skin);
+    std::filesystem::copy(ZX_SKIN_FOLDER, skin, std::filesystem::copy_options::recursive);
+    for (const auto& file : missing_skin) std::filesystem::remove(skin / file);
   }
   void TearDown() override {
     if (host_) Ui().RunOnProgram([this] {
@@ -74,19 +78,19 @@ class WizardTest : public frame_testing::MainFrameTest {
 
   CWizardStepDlg* Steps(int n) {  // 1 to 7 but 4
     switch (n) {
-      case 1: return &host_->m_Step1;
-      case 2: return &host_->m_Step2;
-      case 3: return &host_->m_Step3;
-      case 5: return &host_->m_Step5;
-      case 6: return &host_->m_Step6;
-      default: return &host_->m_Step7;
+      case 1: return &Host()->m_Step1;
+      case 2: return &Host()->m_Step2;
+      case 3: return &Host()->m_Step3;
+      case 5: return &Host()->m_Step5;
+      case 6: return &Host()->m_Step6;
+      default: return &Host()->m_Step7;
     }
   }
   HWND Step(int n) { return Steps(n)->GetSafeHwnd(); }
   // The steps on screen, by number (the host itself must be up for any of them to be).
   std::vector<int> Shown() {
     std::vector<int> shown;
-    if (!Ui().Visible(host_->GetSafeHwnd())) return shown;
+    if (!Ui().Visible(Host()->GetSafeHwnd())) return shown;
     for (int n : {1, 2, 3, 5, 6, 7})
       if (Ui().Visible(Step(n))) shown.push_back(n);
     return shown;
@@ -183,8 +187,12 @@ class WizardTest : public frame_testing::MainFrameTest {
     return true;
   }
 
+  // The host the helpers act on: the test's own, unless the program's is named.
+  CProfileWizardDlg* Host() const { return wizard_ ? wizard_ : host_.get(); }
+
   std::unique_ptr<CDialog> monitor_;
   std::unique_ptr<CProfileWizardDlg> host_;
+  CProfileWizardDlg* wizard_ = nullptr;
   FrameStandIn frame_;
 };
 

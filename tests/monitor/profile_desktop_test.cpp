@@ -1,0 +1,241 @@
+// TAVELIX.exe on a private X server with a tray manager, used with real X input as a user does: from the
+// docked icon through the profile wizard to a WEP profile the adapter joins. What the program did is
+// read from the machine through zxsim (the registry as exported, the adapter's link); the server's
+// screenshots go to <build>/monitor-shots/.
+#include <map>
+#include <sstream>
+
+#include "desktop_fixture.h"
+
+namespace frame_testing {
+namespace {
+
+using desktop_testing::Machine;
+using desktop_testing::MonitorOf;
+using desktop_testing::MonitorUser;
+using desktop_testing::Program;
+using desktop_testing::SkinBitmap;
+using desktop_testing::Within;
+using desktop_testing::Zxsim;
+using zx::present::testing::XvfbSession;
+
+const char kDriverKey[] =
+    "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0001";
+const std::string kStationKey = std::string(kDriverKey) + "\\Profile\\Station";
+
+// The values of a REGEDIT4 export, by key and name, each as its data is written.
+using Exported = std::map<std::string, std::map<std::string, std::string>>;
+Exported ParseExport(const std::string& text) {
+  Exported keys;
+  std::istringstream in(text);
+  std::string line, key;
+  while (std::getline(in, line)) {
+    if (line.size() > 2 && line.front() == '[' && line.back() == ']') key = line.substr(1, line.size() - 2);
+    const size_t equals = line.find("\"=");
+    if (!key.empty() && line.size() > 1 && line.front() == '"' && equals != std::string::npos)
+      keys[key][line.substr(1, equals - 1)] = line.substr(equals + 2);
+  }
+  return keys;
+}
+// A text value as the export writes it (texts without quotes or backslashes).
+std::string ExportedText(const std::string& text) { return "\"" + text + "\""; }
+
+std::string Shots() {
+  std::filesystem::create_directories(ZX_MONITOR_SHOTS);
+  return ZX_MONITOR_SHOTS;
+}
+
+// How much of a skin bitmap the screen shows at a point of the monitor window, 0 to 1.
+double Matching(const zx::gdi::Surface& shot, const RECT& w, const zx::gdi::Surface& bitmap, int x, int y) {
+  int same = 0, all = 0;
+  for (int by = 0; by < bitmap.Height(); by += 2)
+    for (int bx = 0; bx < bitmap.Width(); bx += 2, ++all)
+      same += MonitorUser::At(shot, w, x + bx, y + by) == (bitmap.At(bx, by) & 0xFFFFFF);
+  return all ? static_cast<double>(same) / all : 0;
+}
+// The share of white in the frame area above the animations, 0 to 1: the wizard's pages are white.
+double WhiteInFrame(const zx::gdi::Surface& shot, const RECT& w) {
+  int white = 0, all = 0;
+  for (int y = 0; y < 150; y += 3)
+    for (int x = 0; x < 396; x += 3, ++all) white += MonitorUser::At(shot, w, 179 + x, 82 + y) == 0xFFFFFF;
+  return static_cast<double>(white) / all;
+}
+// Dark pixels (text, a border) in a rectangle of the frame area.
+int DarkInFrame(const zx::gdi::Surface& shot, const RECT& w, int x0, int y0, int x1, int y1) {
+  int dark = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) dark += MonitorUser::At(shot, w, 179 + x, 82 + y) < 0x404040;
+  return dark;
+}
+
+// TAVELIX on a private X server with a tray manager, its monitor window up.
+class ProfileDesktop : public ::testing::Test {
+ protected:
+  bool Start(const std::string& scenario) {
+    machine_.emplace(scenario);
+    x_.emplace(1024, 768);
+    if (!x_->Running()) {
+      ADD_FAILURE() << x_->Error();
+      return false;
+    }
+    if (!x_->StartTrayManager()) {
+      skipped_ = true;
+      return false;
+    }
+    program_.emplace(false);
+    if (!Within(30, [&] { return (monitor_ = MonitorOf(program_->pid)).has_value(); })) {
+      ADD_FAILURE() << "no monitor window";
+      return false;
+    }
+    user_.emplace(*x_, monitor_->rect);
+    // The start's own settings have gone out and the card is on the network the driver key names.
+    if (!Within(30, [&] { return Linked("street-free"); })) {
+      ADD_FAILURE() << "the start did not join street-free: " << Zxsim("show");
+      return false;
+    }
+    return true;
+  }
+  void TearDown() override {
+    program_.reset();
+    x_.reset();
+    machine_.reset();
+  }
+
+  // Waits for the server to show what `shows` looks for, keeping the last screenshot.
+  bool ScreenShows(double seconds, const std::function<bool(const zx::gdi::Surface&)>& shows) {
+    return Within(seconds, [&] { return x_->Screenshot(0, &shot_) && shows(shot_); });
+  }
+  void Save(const char* name) { zx::gdi::WritePng(shot_, std::filesystem::path(Shots()) / name); }
+  const RECT& W() const { return monitor_->rect; }
+
+  // The tab pressed and the server showing it selected.
+  bool SelectTab(int x, int y, const char* selectedFace) {
+    const zx::gdi::Surface face = SkinBitmap(selectedFace);
+    user_->Click(x + 62, y + 19);
+    return ScreenShows(30, [&](const zx::gdi::Surface& s) { return Matching(s, W(), face, x, y) > 0.9; });
+  }
+  // The wizard's page is up (the tabs disabled, a white page), with `also` on it.
+  bool WizardPageShows(const std::function<bool(const zx::gdi::Surface&)>& also) {
+    const zx::gdi::Surface disabled = SkinBitmap("Profile_m_Disabled.bmp");
+    return ScreenShows(30, [&](const zx::gdi::Surface& s) {
+      return Matching(s, W(), disabled, 20, 124) > 0.9 && WhiteInFrame(s, W()) > 0.6 && also(s);
+    });
+  }
+  std::string Export(bool secrets = false) {
+    return Zxsim(std::string("reg export ") + (secrets ? "--secrets " : "") + "\"" + kDriverKey + "\"");
+  }
+  bool Linked(const std::string& ssid) {
+    return Zxsim("show").find("link: connected \"" + ssid + "\"") != std::string::npos;
+  }
+  std::optional<Machine> machine_;
+  std::optional<XvfbSession> x_;
+  std::optional<Program> program_;
+  std::optional<desktop_testing::WindowRecord> monitor_;
+  std::optional<MonitorUser> user_;
+  zx::gdi::Surface shot_;
+  bool skipped_ = false;
+};
+
+#define START_OR_SKIP(scenario)                                                               \
+  do {                                                                                         \
+    if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter";            \
+    std::string missing;                                                                       \
+    if (!zx::present::testing::XvfbAvailable(&missing)) GTEST_SKIP() << missing << " not installed"; \
+    if (!Start(scenario)) {                                                                    \
+      if (skipped_) GTEST_SKIP() << "no tray manager (trayer) installed";                      \
+      return;                                                                                  \
+    }                                                                                          \
+  } while (0)
+
+// From the docked icon to the profile frame's New, through every step of the wizard (a typed 64-bit hex
+// key, static addresses) to Finish; the profile's key as exported, its secrets left out unless asked
+// for; Connect, and the adapter on the WEP network.
+TEST_F(ProfileDesktop, TheWizardFromTheIconToAJoinedNetwork) {
+  START_OR_SKIP(StreetScenario());
+  // Hidden with Leave, back with the icon's double click.
+  user_->Click(582, 16);
+  ASSERT_TRUE(Within(30, [&] { return !MonitorOf(program_->pid).has_value(); })) << "Leave did not hide the window";
+  zx::present::testing::XInspector server;
+  unsigned long icon = 0;
+  ASSERT_TRUE(Within(30, [&] { return (icon = server.FindByClass("zx-tray")) != 0 && server.Viewable(icon); }));
+  const RECT at = server.Geometry(icon);
+  ASSERT_TRUE(x_->Click(0, (at.left + at.right) / 2, (at.top + at.bottom) / 2, 1, 2));
+  ASSERT_TRUE(Within(30, [&] { return (monitor_ = MonitorOf(program_->pid)).has_value(); }));
+  user_.emplace(*x_, monitor_->rect);
+
+  ASSERT_TRUE(SelectTab(20, 124, "Profile_m_Clicked.bmp")) << "the Profile tab is not selected";
+  user_->ClickInFrame(25 + 37, 225 + 13);  // New
+  ASSERT_TRUE(WizardPageShows([](const zx::gdi::Surface&) { return true; })) << "no wizard";
+
+  // Step 1: the name; step 2: the network.
+  user_->ClickInFrame(138 + 90, 23 + 11);
+  user_->Type("office");
+  user_->ClickInFrame(323 + 31, 236 + 11);
+  user_->ClickInFrame(138 + 90, 23 + 12);
+  user_->Type("cafe");
+  ASSERT_TRUE(WizardPageShows([&](const zx::gdi::Surface& s) {
+    return DarkInFrame(s, W(), 142, 26, 314, 45) > 20 && DarkInFrame(s, W(), 142, 56, 300, 75) > 20;
+  })) << "step 2 with the SSID typed";
+  Save("wizard_xvfb_step2.png");
+  user_->ClickInFrame(323 + 31, 236 + 11);
+
+  // Step 3: WEP, open, hex digits, key 1, 64 bits, the key typed (shown masked).
+  user_->ClickInFrame(35 + 8, 8);
+  user_->ChooseInFrame(191 + 172 - 8, 28 + 12, 0);
+  user_->ChooseInFrame(191 + 170 - 8, 167 + 12, 0);
+  user_->ChooseInFrame(109 + 68 - 8, 189 + 12, 0);
+  user_->ChooseInFrame(275 + 86 - 8, 191 + 12, 0);
+  user_->ClickInFrame(159 + 100, 216 + 11);
+  user_->Type("0a1b2c3d4e");
+  ASSERT_TRUE(WizardPageShows([&](const zx::gdi::Surface& s) { return DarkInFrame(s, W(), 162, 219, 358, 237) > 20; }))
+      << "step 3 with the key typed";
+  Save("wizard_xvfb_step3.png");
+  user_->ClickInFrame(324 + 31, 244 + 11);
+
+  // Step 5: IP setting enabled; step 6: static addresses.
+  user_->ChooseInFrame(140 + 177 - 8, 24 + 12, 1);
+  user_->ClickInFrame(323 + 31, 236 + 11);
+  user_->ChooseInFrame(144 + 180 - 8, 6 + 11, 0);
+  user_->ClickInFrame(148, 30 + 11);
+  user_->Type("192.168.1.20");
+  user_->ClickInFrame(148, 53 + 11);
+  user_->Type("255.255.255.0");
+  user_->ClickInFrame(148, 75 + 11);
+  user_->Type("192.168.1.1");
+  user_->ClickInFrame(324 + 31, 236 + 11);
+
+  // Step 7 on its skin bitmap.
+  const zx::gdi::Surface preview = SkinBitmap("ProfileSetting_Preview_Frame.bmp");
+  const zx::gdi::Surface disabled = SkinBitmap("Profile_m_Disabled.bmp");
+  ASSERT_TRUE(ScreenShows(30, [&](const zx::gdi::Surface& s) {
+    return Matching(s, W(), disabled, 20, 124) > 0.9 && Matching(s, W(), preview, 179, 82) > 0.5;
+  })) << "no summary";
+  Save("wizard_xvfb_step7.png");
+  user_->ClickInFrame(324 + 31, 236 + 11);  // Finish
+
+  // Saved: back in the profile frame, the tabs usable, the new profile focused.
+  const zx::gdi::Surface frame = SkinBitmap("ProfileSetting_Frame.bmp");
+  const zx::gdi::Surface selected = SkinBitmap("Profile_m_Clicked.bmp");
+  ASSERT_TRUE(ScreenShows(30, [&](const zx::gdi::Surface& s) {
+    return Matching(s, W(), selected, 20, 124) > 0.9 && Matching(s, W(), frame, 179, 82) > 0.3;
+  })) << "the profile frame and the tabs are not back";
+  const std::string office = kStationKey + "\\office";
+  Exported exported;
+  ASSERT_TRUE(Within(30, [&] { return (exported = ParseExport(Export(true))).count(office) > 0; })) << Export();
+  EXPECT_EQ(exported[office]["SSID"], ExportedText("cafe"));
+  EXPECT_EQ(exported[office]["WEPKey1"], ExportedText("0a1b2c3d4e"));
+  EXPECT_EQ(exported[office]["InputKey1"], ExportedText("0a1b2c3d4e"));
+  EXPECT_EQ(exported[office]["IPAddress"], ExportedText("192.168.1.20"));
+  EXPECT_EQ(exported[office]["DefaultGateway"], ExportedText("192.168.1.1"));
+  const std::string masked = Export();
+  EXPECT_EQ(ParseExport(masked)[office].count("WEPKey1"), 0u) << masked;
+  EXPECT_NE(masked.find("; \"WEPKey1\" (10 characters) left out: a secret"), std::string::npos) << masked;
+  EXPECT_EQ(masked.find(ExportedText("0a1b2c3d4e")), std::string::npos) << "a key in the clear";
+
+  user_->ClickInFrame(295 + 37, 225 + 13);  // Connect
+  EXPECT_TRUE(Within(30, [&] { return Linked("cafe"); })) << Zxsim("show");
+  EXPECT_NE(Zxsim("show").find("[00-11-22-33-44-77]"), std::string::npos) << "the WEP access point";
+}
+
+}  // namespace
+}  // namespace frame_testing
