@@ -378,6 +378,24 @@ TEST_F(SurveyPageTest, WatchWhileConnected) {
   EXPECT_EQ(World().Snapshot("card").bss_bssid, MacOf(kStreet));
 }
 
+// A media state the driver does not give counts as no connection: "Disconnected", and nothing is asked of
+// the driver or queued although another SSID is kept.
+TEST_F(SurveyPageTest, UnreadableMediaState) {
+  Open();
+  StopSkinnedWatch();
+  Ui().RunOnProgram([this] { Page().m_Watch.KeepSsid("lab", 3); });
+  const size_t from = LogSize();
+  world::FailNext(World(), "card", OID_GEN_MEDIA_CONNECT_STATUS, sim::adapter::FaultRule::kQuery, 1);
+  Ui().RunOnProgram([this] {
+    Page().m_bRefillList = 0;
+    Page().WatchConnection();
+  });
+  EXPECT_EQ(Status(), "Disconnected");
+  EXPECT_EQ(Count("S", "OID_802_11_SSID", from), 0u);
+  EXPECT_EQ(Count("S", "OID_802_11_BSSID_LIST_SCAN", from), 0u);
+  EXPECT_TRUE(CommandQueue.empty());
+}
+
 // Lists the engine got from a driver that does not hold together end at the first bad entry; the rows
 // before it stay, and a channel the table lacks shows no number.
 TEST_F(SurveyPageTest, MalformedLists) {
