@@ -1,6 +1,8 @@
 // The command queue: scan requests, apply records and bare SSID or BSSID commands, sent to the driver
 // in order; a scan holds the queue until the scan-list timer has fetched the list.
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "AdapterDiscovery.h"
 #include "DriverAccess.h"
@@ -228,6 +230,19 @@ void CMainFrameEngine::DrainCommandQueue() {
     if (command.type == APPLY_COMMAND_RECORD) FreeUnsentApplyRecord(static_cast<ProfileApplyRecord*>(command.data));
   }
   ScanPending = FALSE;
+}
+
+void CMainFrameEngine::RemoveCommandsWithData(const void* block, size_t size) {
+  const BYTE* begin = static_cast<const BYTE*>(block);
+  const BYTE* end = begin + size;
+  // Pointers into unrelated objects are ordered by std::less, not by the built-in operators.
+  const std::less<const BYTE*> before;
+  auto inBlock = [&](const ApplyCommand& command) {
+    if (command.type != APPLY_COMMAND_SSID && command.type != APPLY_COMMAND_BSSID) return false;
+    const BYTE* data = static_cast<const BYTE*>(command.data);
+    return !before(data, begin) && before(data, end);
+  };
+  CommandQueue.erase(std::remove_if(CommandQueue.begin(), CommandQueue.end(), inBlock), CommandQueue.end());
 }
 
 void RequestRescan() {

@@ -1,5 +1,6 @@
 #include "DriverKeySettings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -233,7 +234,41 @@ void Queue(ProfileApplyRecord* record) {
     MainFrameEngine->ProcessCommandQueue();
 }
 
+void CopyRecordText(CHAR (&field)[PROFILE_TEXT_SIZE], const CString& text) {
+  std::memset(field, 0, sizeof field);
+  std::memcpy(field, static_cast<LPCSTR>(text), std::min<size_t>(text.GetLength(), PROFILE_TEXT_SIZE - 1));
+}
+
+void CopyCertHash(int length, const BYTE* hash, ULONG* recordLength, BYTE (&recordHash)[PROFILE_CERT_DATA_SIZE]) {
+  std::memset(recordHash, 0, sizeof recordHash);
+  *recordLength = 0;
+  if (length <= 0 || length > PROFILE_CERT_DATA_SIZE) return;
+  *recordLength = static_cast<ULONG>(length);
+  std::memcpy(recordHash, hash, static_cast<size_t>(length));
+}
+
 }  // namespace
+
+void Fill8021xFields(ProfileApplyRecord* record, const Config8021x& config) {
+  static_assert(CONFIG8021X_CERT_DATA_SIZE == PROFILE_CERT_DATA_SIZE);
+  record->Use8021X = 1;
+  record->AuthenProtocol = static_cast<ULONG>(config.AuthenProtocol);
+  record->TunnelProtocol = static_cast<ULONG>(config.TunnelProtocol);
+  CopyRecordText(record->ID, config.ID);
+  CopyRecordText(record->Password, config.Password);
+  CopyRecordText(record->TunnelID, config.TunnelID);
+  CopyRecordText(record->TunnelPassword, config.TunnelPassword);
+  record->UseClientCert = config.UseClientCert ? 1 : 0;
+  if (record->UseClientCert)
+    CopyCertHash(config.ClientCertLen, config.ClientCertData, &record->ClientCertLen, record->ClientCertData);
+  record->UseServerCert = config.UseServerCert ? 1 : 0;
+  if (record->UseServerCert) {
+    record->IntermediateCert = config.IntermediateCert ? 1 : 0;
+    record->NameRule = static_cast<ULONG>(config.NameRule);
+    CopyRecordText(record->ServerName, config.ServerName);
+    CopyCertHash(config.ServerCertLen, config.ServerCertData, &record->ServerCertLen, record->ServerCertData);
+  }
+}
 
 ULONG WepKeyLengthOf(const char* text) {
   if (IsHexText(text, kWep40Digits)) return WEP_KEY_40_LENGTH;

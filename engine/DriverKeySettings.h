@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "ApplyRecord.h"
+#include "Config8021x.h"
 #include "RadioTables.h"
 
 // Builds the record from the driver key and queues it as command 1 on MainFrameEngine, processing the
@@ -21,6 +22,13 @@ void ApplyDriverKeySettingsSkinned();
 // The record both operations queue, locked and owned by the caller (FreeUnsentApplyRecord releases it
 // with its key blocks); NULL when the driver key cannot be opened or memory runs out.
 ProfileApplyRecord* BuildDriverKeyRecord(BOOL radioParameters, BOOL skinned);
+
+// The record's 802.1X fields from one set of 802.1X settings: Use8021X 1; the EAP method and inner
+// protocol; identity, password, tunnel identity and tunnel password as NUL-terminated texts (cut to
+// the 127 bytes their fields hold); the client-certificate flag with the certificate's hash; the
+// server-certificate flag with, while it is set, the intermediate flag, the name rule, the server name
+// and the CA certificate's hash. A hash length outside the record's field counts as no hash.
+void Fill8021xFields(ProfileApplyRecord* record, const Config8021x& config);
 
 // The key length of a WEP key text: 5 for exactly 10 hexadecimal digits, 13 for exactly 26, 0 (no key)
 // for anything else.

@@ -34,6 +34,10 @@ class CMainFrameEngine {
   // Empties the queue without sending: records and their key blocks are freed, SSID and BSSID data
   // stays its callers'. ScanPending is cleared.
   void DrainCommandQueue();
+  // Takes the waiting SSID and BSSID commands (types 2 and 3) whose data lie in the block off the queue,
+  // unsent. Their data stays their caller's; a caller that goes away before the queue reaches them
+  // calls this first, so that nothing is sent from freed memory.
+  void RemoveCommandsWithData(const void* block, size_t size);
 
   BOOL m_bAdapterMissing;                 // no usable adapter
   BOOL m_bAdapterOpen;                    // DevicePath and DriverKeyPath are set

@@ -13,6 +13,7 @@
 #include "SiteSurveyRow.h"
 #include "SkinSiteSurveyDlg.h"
 #include "StationProfile.h"
+#include "SurveyHolds.h"
 #include "WizardState.h"
 #include "resource.h"
 
@@ -345,7 +346,7 @@ BOOL CProfileDlg::ActivateProfile() {
   return ActivateStationProfile(
       m_strCurProfile,
       [this] {
-        if (GlobalSiteSurveyDlg.GetSafeHwnd() != nullptr) GlobalSiteSurveyDlg.m_Watch.StopKeeping();
+        ReleaseSurveyHolds();
         SetTimer(PROFILE_WATCH_TIMER_ID, PROFILE_WATCH_TIMER_MS, nullptr);
       },
       [] { ApplyDriverKeySettingsSkinned(); });

@@ -14,25 +14,18 @@
 #include "SkinSiteSurveyDlg.h"
 #include "SurveySteps.h"
 #include "Supplicant.h"
+#include "SurveyHolds.h"
 #include "WizardState.h"
 #include "Wzc.h"
 #include "resource.h"
 
 void CSkinSiteSurveyDlg::StartWatch() {
   if (GlobalProfileDlg.GetSafeHwnd() != nullptr && !GlobalProfileDlg.m_strCurProfile.IsEmpty()) return;
-  HKEY driverKey = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, DriverKeyPath.c_str(), 0, KEY_READ, &driverKey) != ERROR_SUCCESS) return;
-  DriverKeyText ssid;
-  if (ReadDriverKeyText(driverKey, "SSID", &ssid)) m_Watch.KeepSsid(ssid.Text, std::strlen(ssid.Text));
-  RegCloseKey(driverKey);
+  KeepDriverKeySsid(m_Watch);
 }
 
 const NDIS_WLAN_BSSID_EX* CSkinSiteSurveyDlg::EntryOfRow(int row) const {
-  if (m_pCopyBuffer == nullptr || row < 0) return nullptr;
-  CBssidListWalker walker(m_pCopyBuffer, BSSID_LIST_BUFFER_SIZE);
-  const NDIS_WLAN_BSSID_EX* entry = walker.Next();
-  for (int i = 0; entry != nullptr && i < row; ++i) entry = walker.Next();
-  return entry;
+  return BssidEntryOfRow(m_pCopyBuffer, row);
 }
 
 int CSkinSiteSurveyDlg::RowOfBssid(const BYTE* bssid) const {
@@ -155,6 +148,7 @@ void CSkinSiteSurveyDlg::Connect() {
   if (record == nullptr) return;
   FillOpenJoinRecord(record, m_CurrentEntry.InfrastructureMode);
   if (m_CurrentEntry.Privacy != 0 || m_nCurrentAuthClass != AUTH_CLASS_NONE) AddSurveyKeys(record);
+  ReleaseSurveyHolds();
   m_Watch.Join(record, m_CurrentEntry);
   GlobalProfileDlg.MarkDisconnected();
 }

@@ -108,3 +108,11 @@ int SurveyRowIcon(BOOL adHoc, BOOL open, BOOL connected) {
 int SurveyRowIconForTexts(const CString& networkType, const CString& encryption, BOOL connected) {
   return SurveyRowIcon(networkType == LoadText(IDS_AD_HOC), encryption == LoadText(IDS_NONE), connected);
 }
+
+const NDIS_WLAN_BSSID_EX* BssidEntryOfRow(const BYTE* copy, int row) {
+  if (copy == nullptr || row < 0) return nullptr;
+  CBssidListWalker walker(copy, BSSID_LIST_BUFFER_SIZE);
+  const NDIS_WLAN_BSSID_EX* entry = walker.Next();
+  for (int i = 0; entry != nullptr && i < row; ++i) entry = walker.Next();
+  return entry;
+}

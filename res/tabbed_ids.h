@@ -8,6 +8,7 @@
 // Icons: the About page's picture and the sheet's own icon.
 #define IDI_ABOUT_PAGE 137
 #define IDI_PROP_SHEET 163
+#define IDI_SURVEY_CONNECTED 173  // the Site Survey page's mark of the connected row
 
 // Page templates.
 #define IDD_PROFILE_PAGE 129
@@ -132,6 +133,17 @@
 #define IDC_REGSET_R17_LOW 1101
 #define IDC_REGSET_R17_MAX 1102
 #define IDC_REGSET_R17_HIGH 1103
+
+// ----- Site Survey page -----
+#define IDC_SURVEYPAGE_LIST 1002
+#define IDC_SURVEYPAGE_RESCAN 1003
+#define IDC_SURVEYPAGE_CONNECT 1004
+#define IDC_SURVEYPAGE_ADD_PROFILE 1005
+#define IDC_SURVEYPAGE_STATUS 1086
+#define IDS_ADD_TO_PROFILE 15
+#define IDS_RESCANNING 53
+#define IDS_CONNECTING 106
+#define IDS_CONNECTED 119
 
 // ----- strings -----
 #define IDS_DRIVER_VERSION 1

@@ -224,8 +224,11 @@ TEST_F(TabbedSheetTest, RescanSkippedWhileBothOpen) {
   ASSERT_NE(MainFrame->m_pMonitorDlg, nullptr);
   ASSERT_TRUE(::IsWindow(MainFrame->m_pMonitorDlg->GetSafeHwnd()));
   OpenSheet();
-  // The site survey's watch asks for scans of its own; stopped, only the poll's are counted.
-  Ui().RunOnProgram([] { GlobalSiteSurveyDlg.KillTimer(SURVEY_TIMER_ID); });
+  // The site survey views' watches ask for scans of their own; stopped, only the poll's are counted.
+  Ui().RunOnProgram([] {
+    GlobalSiteSurveyDlg.KillTimer(SURVEY_TIMER_ID);
+    MainFrame->m_pPropSheet->m_SiteSurvPage.KillTimer(SURVEY_PAGE_TIMER_ID);
+  });
   size_t from = LogSize();
   Ui().Advance(35 * 2000);
   EXPECT_EQ(Count("S", "OID_802_11_BSSID_LIST_SCAN", from), 0u);

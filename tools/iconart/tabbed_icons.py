@@ -1,11 +1,10 @@
 #!/usr/bin/env python3
 """Draws the tabbed configuration window's icons and bitmaps into res/icons/tabbed/.
 
-Still to draw: icon 173.
-
 Icon 163, the tabbed window's own icon: a white page under a row of three tabs, the front tab green, on
 the navy tile of the notification icons. Icon 137, the About page's picture: the wireless card itself,
-a blue card with gold contacts along its foot and an antenna sending two waves.
+a blue card with gold contacts along its foot and an antenna sending two waves. Icon 173, the Site Survey
+page's mark of the connected row: two hands clasped in a handshake, white sleeves, on a green tile.
 
 Icons 174 and 185, the Profile page's active row: a white profile card with a navy head and two lines
 of text, with a round lamp at its lower right, green while the adapter is connected to the profile's
@@ -21,7 +20,7 @@ import sys
 from icon_art import NAVY, NAVY_EDGE, Canvas, bmp_bytes, output_dir, tile, write, write_icons
 
 # icon id -> file name: <id>_<name>.ico, drawn by draw(icon_id, size) (a Canvas of that size).
-NAMES = {137: "about", 163: "sheet", 174: "profile_connected", 185: "profile_not_connected"}
+NAMES = {137: "about", 163: "sheet", 173: "connected", 174: "profile_connected", 185: "profile_not_connected"}
 
 
 # bitmap id -> (file name: <id>_<name>.bmp, background colour)
@@ -93,11 +92,34 @@ def profile_icon(size, lamp):
     return c
 
 
+SKIN = (0xF2, 0xC4, 0x94)
+SKIN_LINE = (0xB0, 0x7A, 0x4C)
+HANDSHAKE_GREEN = (0x2E, 0xA0, 0x44)
+HANDSHAKE_EDGE = (0x1C, 0x6B, 0x2C)
+
+
+def handshake_icon(size):
+    """Two sleeves meeting in clasped hands, a thumb over them, on a green tile (a 16-pixel grid scaled)."""
+    c = Canvas(size)
+    k = size // 16
+    tile(c, HANDSHAKE_GREEN, HANDSHAKE_EDGE)
+    c.fill(1 * k, 8 * k, 5 * k, 13 * k, WHITE)          # the left sleeve
+    c.fill(11 * k, 8 * k, 15 * k, 13 * k, WHITE)        # the right sleeve
+    c.fill(4 * k, 7 * k, 12 * k, 12 * k, SKIN)          # the clasped hands
+    c.fill(6 * k, 5 * k, 10 * k, 7 * k, SKIN)           # the thumb over them
+    for x in (6, 8, 10):                                # the fingers between them
+        c.fill(x * k, 9 * k, x * k + max(1, k // 2), 12 * k, SKIN_LINE)
+    c.fill(4 * k, 12 * k - max(1, k // 2), 12 * k, 12 * k, SKIN_LINE)
+    return c
+
+
 def draw(icon_id, size):
     if icon_id == 174:
         return profile_icon(size, GREEN)
     if icon_id == 185:
         return profile_icon(size, GREY)
+    if icon_id == 173:
+        return handshake_icon(size)
     if icon_id == 163:
         return sheet_icon(size)
     if icon_id == 137:

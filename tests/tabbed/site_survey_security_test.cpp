@@ -1,0 +1,257 @@
+// The Site Survey tab joining protected networks through the security dialog, with TAVELIX running on a
+// simulated machine whose access points check the keys themselves: the dialog's presets by row, what the
+// record sends (authentication, encryption, WPA and WEP key blocks), joins with the right key only, and
+// the dialog outliving the list or the window under it.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AuthSecuDlg.h"
+#include "KeyDerivation.h"
+#include "SkinSiteSurveyDlg.h"
+#include "sheet_fixture.h"
+
+namespace tabbed_testing {
+namespace {
+
+namespace world = sim::adapter::world;
+using frame_testing::Replace;
+
+const char kDialogCaption[] = "Authentacion and Security";
+const char kVault[] = "00-11-22-33-44-AA";
+const char kVaultPhrase[] = "vault phrase 2026";
+
+// The street machine with an access point of WPA-PSK with AES beside the default ones.
+std::string SecurityScenario() {
+  std::string text = Replace(frame_testing::StreetScenario(), "noise_dbm = -92", "vault = -60\nnoise_dbm = -92");
+  return text + "\n[ap.vault]\nssid = \"vault\"\nbssid = 00-11-22-33-44-AA\nchannel = 6\nphy = g\nsecurity = wpa-psk\n"
+                "wpa_group = ccmp\nwpa_pairwise = ccmp\npsk = passphrase:\"" +
+         kVaultPhrase + "\"\nnetwork = homenet\n";
+}
+
+std::string Hex(const BYTE* data, size_t size) {
+  std::string out;
+  char digits[3];
+  for (size_t i = 0; i < size; ++i) {
+    std::snprintf(digits, sizeof digits, "%02x", data[i]);
+    out += digits;
+  }
+  return out;
+}
+
+class SurveySecurityTest : public SheetTest {
+ protected:
+  // Connected to street-free, the sheet open on the Site Survey page, its list filled.
+  void Open() {
+    StartConnectedOn(SecurityScenario());
+    OpenSheet();
+    Ui().RunOnProgram([] { GlobalSiteSurveyDlg.KillTimer(SURVEY_TIMER_ID); });
+    for (int i = 0; i < 10 && Row(kVault) < 0; ++i) Ui().Advance(2000);
+    ASSERT_GE(Row(kVault), 0) << "the page's list was not filled";
+  }
+  CSiteSurvPage& Page() const { return Sheet()->m_SiteSurvPage; }
+  HWND PageWindow() const { return Page().GetSafeHwnd(); }
+  HWND List() { return Ui().Control(PageWindow(), IDC_SURVEYPAGE_LIST); }
+  int Row(const std::string& bssid) {
+    auto rows = Ui().ListRows(List());
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].texts[SURVEY_PAGE_COLUMN_BSSID] == bssid) return static_cast<int>(i);
+    return -1;
+  }
+  // Chooses the row, presses Connect and expects the dialog; returns where the driver log stood before.
+  size_t Connect(const std::string& bssid) {
+    Ui().ChooseListRow(List(), Row(bssid));
+    const size_t from = LogSize();
+    Ui().ClickControl(PageWindow(), IDC_SURVEYPAGE_CONNECT);
+    EXPECT_NE(Dialog(), nullptr);
+    return from;
+  }
+  HWND Dialog() { return Ui().FindWindow(kDialogCaption); }
+  std::string Choice(int id) {
+    HWND combo = Ui().Control(Dialog(), id);
+    auto items = Ui().ComboItems(combo);
+    const int at = Ui().ComboSelection(combo);
+    return at >= 0 && at < static_cast<int>(items.size()) ? items[static_cast<size_t>(at)] : "";
+  }
+  void TypeInto(int id, const std::string& text) {
+    Ui().Click(Ui().Control(Dialog(), id));
+    Ui().Type(text);
+  }
+  static std::string Joined(size_t from) {
+    std::vector<std::string> sets;
+    for (const auto& r : Requests(from))
+      if (r.kind == "S") sets.push_back(r.name);
+    auto it = std::find(sets.begin(), sets.end(), "OID_802_11_DISASSOCIATE");
+    if (it == sets.end()) return "nothing";
+    for (; it != sets.end(); ++it)
+      if (*it == "OID_802_11_BSSID" || *it == "OID_802_11_SSID") return *it;
+    return "no association";
+  }
+  // The data lengths of the sets of the OID from log line `from` on (key material itself stays out of
+  // the log).
+  static std::vector<int> Lengths(const std::string& name, size_t from) {
+    std::vector<int> out;
+    std::vector<std::string> log = Store().ReadLog("card");
+    for (size_t i = from; i < log.size(); ++i) {
+      const std::string& line = log[i];
+      const size_t at = line.find(" len=");
+      if (line.find(" S 0x") == std::string::npos || line.find(" " + name + " ") == std::string::npos ||
+          at == std::string::npos)
+        continue;
+      out.push_back(std::atoi(line.c_str() + at + 5));
+    }
+    return out;
+  }
+  static std::string Bytes(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+  }
+  static std::string Last(const std::string& oid, size_t from) {
+    auto data = SetData(oid, from);
+    return data.empty() ? "" : data.back();
+  }
+};
+
+// The dialog opens preset from the row: WPA-PSK with AES for an AES access point, with TKIP for a TKIP
+// one, WPA for an 802.1X network, WEP for a protected one without a WPA element; Cancel queues nothing.
+TEST_F(SurveySecurityTest, PresetsByRow) {
+  Open();
+  struct Case {
+    const char* bssid;
+    const char* authentication;
+    const char* encryption;
+  } cases[] = {
+      {kVault, "WPA-PSK", "AES"},
+      {"00-11-22-33-44-55", "WPA-PSK", "TKIP"},
+      {"00-11-22-33-44-66", "WPA", "TKIP"},
+      {"00-11-22-33-44-77", "Open", "WEP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bssid);
+    const size_t from = Connect(c.bssid);
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_EQ(::GetWindow(Dialog(), GW_OWNER), SheetWindow());
+    EXPECT_FALSE(Ui().Enabled(SheetWindow())) << "no second Connect while it runs";
+    EXPECT_EQ(Choice(IDC_AUTHSECU_AUTH_TYPE), c.authentication);
+    EXPECT_EQ(Choice(IDC_AUTHSECU_ENCRYPTION), c.encryption);
+    Ui().ClickControl(Dialog(), IDCANCEL);
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(Joined(from), "nothing");
+  }
+}
+
+// A WPA-PSK network: the pass phrase becomes the key the access point derives itself, so the right one
+// joins and a wrong one does not; the record goes by BSSID with WPA-PSK and AES.
+TEST_F(SurveySecurityTest, WpaPskJoinsWithTheRightPhraseOnly) {
+  struct Case {
+    const char* phrase;
+    bool joins;
+  } cases[] = {{kVaultPhrase, true}, {"not the vault phrase", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phrase);
+    Open();
+    const size_t from = Connect(kVault);
+    TypeInto(IDC_AUTHSECU_PSK, c.phrase);
+    Ui().ClickControl(Dialog(), IDOK);
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(Joined(from), "OID_802_11_BSSID");
+    EXPECT_EQ(Last("OID_802_11_AUTHENTICATION_MODE", from), "04000000");
+    EXPECT_EQ(Last("OID_802_11_ENCRYPTION_STATUS", from), "06000000");
+    EXPECT_EQ(Page().m_Watch.m_bKeepBssid, 1);
+    Ui().Advance(12000);
+    const bool joined = World().Snapshot("card").bss_ssid == "vault";
+    EXPECT_EQ(joined, c.joins);
+    if (c.joins) {
+      EXPECT_EQ(Text(Page(), IDC_SURVEYPAGE_STATUS), "Connected <--> vault");
+      EXPECT_EQ(Ui().ListRows(List())[static_cast<size_t>(Row(kVault))].image, 0);
+    }
+    driver_.reset();
+  }
+}
+
+// 64 characters are the key in hexadecimal, 63 a pass phrase salted with the SSID.
+TEST_F(SurveySecurityTest, PreSharedKeyForms) {
+  Open();
+  const std::string hex = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+  const std::string phrase(63, 'p');
+  BYTE derived[WPA_PSK_OUTPUT_SIZE];
+  ASSERT_TRUE(PassphraseToPsk(phrase.c_str(), reinterpret_cast<const BYTE*>("vault"), 5, derived));
+  struct Case {
+    std::string typed;
+    std::string key;
+  } cases[] = {{hex, hex}, {phrase, Hex(derived, WPA_PSK_LENGTH)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.size());
+    const size_t from = Connect(kVault);
+    TypeInto(IDC_AUTHSECU_PSK, c.typed);
+    Ui().ClickControl(Dialog(), IDOK);
+    EXPECT_EQ(Lengths("OID_PRIV_WPA_PSK_KEY", from), std::vector<int>{71});
+    EXPECT_EQ(World().Snapshot("card").pmk, Bytes(c.key));
+  }
+}
+
+// A WEP access point: the key typed into slot 1, the default key, goes out as a block of length + 39
+// with the transmit bit, and the adapter joins.
+TEST_F(SurveySecurityTest, WepKeyBlocks) {
+  Open();
+  const size_t from = Connect("00-11-22-33-44-77");
+  TypeInto(IDC_AUTHSECU_HEX_KEY1, "0a1b2c3d4e");
+  Ui().ClickControl(Dialog(), IDOK);
+  EXPECT_EQ(Dialog(), nullptr);
+  EXPECT_EQ(Joined(from), "OID_802_11_BSSID");
+  EXPECT_EQ(Last("OID_802_11_ENCRYPTION_STATUS", from), "00000000");
+  EXPECT_EQ(Lengths("OID_802_11_ADD_KEY", from), std::vector<int>{44});
+  const auto driver = World().Snapshot("card");
+  EXPECT_EQ(driver.wep_keys[0].bytes, Bytes("0a1b2c3d4e"));
+  EXPECT_EQ(driver.tx_key, 0) << "the default key is the transmit key";
+  Ui().Advance(12000);
+  EXPECT_EQ(World().Snapshot("card").bss_ssid, "cafe");
+}
+
+// The list emptied behind the dialog: the record, the salt and the desired BSSID come from the entry
+// chosen, and the adapter joins it.
+TEST_F(SurveySecurityTest, ListRefilledBehindTheDialog) {
+  Open();
+  const size_t from = Connect(kVault);
+  Ui().RunOnProgram([this] {
+    std::memset(BssidListBuffer, 0, BSSID_LIST_BUFFER_SIZE);
+    Page().FillList();
+  });
+  EXPECT_TRUE(Ui().ListRows(List()).empty());
+  TypeInto(IDC_AUTHSECU_PSK, kVaultPhrase);
+  Ui().ClickControl(Dialog(), IDOK);
+  EXPECT_EQ(Last("OID_802_11_BSSID", from), "0011223344aa");
+  EXPECT_EQ(Hex(Page().m_Watch.m_DesiredBssid, 6), "0011223344aa");
+  Ui().Advance(12000);
+  EXPECT_EQ(World().Snapshot("card").bss_ssid, "vault");
+}
+
+// Exit or adapter loss while the dialog is up: it ends as cancelled with the window and nothing is queued.
+TEST_F(SurveySecurityTest, WindowClosedOverDialog) {
+  enum How { kExit, kAdapterLost };
+  for (How how : {kExit, kAdapterLost}) {
+    SCOPED_TRACE(how == kExit ? "exit" : "adapter lost");
+    Open();
+    const size_t from = Connect(kVault);
+    TypeInto(IDC_AUTHSECU_PSK, kVaultPhrase);
+    if (how == kExit) {
+      Ui().TrayRightClick(TRAY_ICON_ID);
+      ASSERT_TRUE(Ui().MenuOpen());
+      Ui().ChooseMenuItem(ID_EXIT);
+      EXPECT_FALSE(Ui().Running());
+    } else {
+      world::Unplug(World(), "card");
+      for (int i = 0; i < 3 && Sheet() != nullptr; ++i) Ui().Advance(2000);
+      EXPECT_EQ(Dialog(), nullptr);
+      EXPECT_EQ(Sheet(), nullptr);
+    }
+    EXPECT_EQ(Joined(from), "nothing");
+    driver_.reset();
+  }
+}
+
+}  // namespace
+}  // namespace tabbed_testing
