@@ -2,7 +2,9 @@
 // zxsim) opens the monitor window, listed at 612 x 384; on a private X server with a tray manager, the
 // window shows its shape, the selected Site Survey tab and the list's rows, Leave clicked with real X
 // input hides it and a double click on the docked icon brings it back; without a tray manager a double
-// click on the small icon window does. The server's screenshot goes to <build>/monitor-shots/.
+// click on the small icon window does. The server's screenshot goes to <build>/monitor-shots/. The signal
+// status window follows the link there, and a profile chosen in the Link Info frame's box is applied by
+// the network tools.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,6 +22,8 @@
 #include <thread>
 
 #include "main_frame_fixture.h"
+#include "sim/programs.h"
+#include "sim/tcpip_state.h"
 #include "win32/paths.h"
 #include "zx/present/presenter.h"
 #include "zx/present/xvfb.h"
@@ -99,6 +103,40 @@ struct Machine {
   ~Machine() { std::filesystem::remove_all(root); }
   std::filesystem::path root;
 };
+
+// A visible top-level dialog of the program of that size.
+std::optional<WindowRecord> WindowOf(pid_t pid, int cx, int cy) {
+  for (const auto& r : zx::ui::machine::Windows())
+    if (r.pid == static_cast<std::uint32_t>(pid) && r.class_name == "#32770" && r.visible &&
+        r.rect.right - r.rect.left == cx && r.rect.bottom - r.rect.top == cy)
+      return r;
+  return std::nullopt;
+}
+
+// The built netsh.exe and devcon.exe where the machine keeps them, and two open profiles of the
+// street network: "home", active, and "office" with a static address.
+void InstallToolsAndProfiles() {
+  const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  const std::filesystem::path staged = zx::machine::Root() / "staged";
+  std::filesystem::create_directories(staged);
+  for (const char* name : {"netsh.exe", "devcon.exe"}) std::filesystem::create_symlink(bin / name, staged / name);
+  zx::sim::InstallPrograms(staged);
+  const std::string driverKey =
+      "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0001";
+  zx::registry::Batch batch;
+  for (const char* name : {"home", "office"})
+    for (const auto& [value, text] : std::vector<std::pair<std::string, std::string>>{
+             {"SSID", "street-free"}, {"Channel", "1"}, {"NetworkType", "1"}, {"AuthenType", "0"},
+             {"Encryption", "1"}, {"IPSetting", "0"}, {"DHCPStatus", "1"}})
+      batch.SetText(driverKey + "\\Profile\\Station\\" + name, value, text);
+  const std::string office = driverKey + "\\Profile\\Station\\office";
+  batch.SetText(office, "IPSetting", "1")
+      .SetText(office, "DHCPStatus", "0")
+      .SetText(office, "IPAddress", "192.168.1.77")
+      .SetText(office, "SubMask", "255.255.255.0")
+      .SetText(driverKey, "CurProfile", "home")
+      .Commit();
+}
 
 zx::gdi::Surface SkinBitmap(const char* name) {
   std::ifstream in(std::filesystem::path(ZX_SKIN_FOLDER) / name, std::ios::binary);
@@ -216,6 +254,86 @@ TEST(MonitorDesktop, OnAnXServerWithoutATrayManagerTheSmallWindowBringsItBack) {
   ASSERT_TRUE(Within(10, [&] { return server.TopAt(icon.x, icon.y) == small; }));
   ASSERT_TRUE(x.Click(0, icon.x, icon.y, 1, 2));
   EXPECT_TRUE(Within(10, [&] { return MonitorOf(tavelix.pid).has_value(); })) << "the double click did not reach TAVELIX";
+}
+
+// The signal status window under X: the Link Info tab and More... clicked with real X input open it;
+// between two shots 1.5 s apart the simulated signal changed and the signal cover moved without a
+// click. Then a static profile chosen in the frame's box runs netsh.exe and devcon.exe as processes,
+// the adapter restarts and the window shows the new address.
+TEST(MonitorDesktop, OnAnXServerTheSignalStatusWindowFollowsTheLink) {
+  if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter";
+  std::string missing;
+  if (!zx::present::testing::XvfbAvailable(&missing)) GTEST_SKIP() << missing << " not installed";
+  Machine machine(StreetScenario());
+  InstallToolsAndProfiles();
+  zx::present::testing::XvfbSession x(1024, 768);
+  ASSERT_TRUE(x.Running()) << x.Error();
+  if (!x.StartTrayManager()) GTEST_SKIP() << "no tray manager (trayer) installed";
+  Program tavelix(false);
+  std::optional<WindowRecord> monitor;
+  ASSERT_TRUE(Within(20, [&] { return (monitor = MonitorOf(tavelix.pid)).has_value(); })) << "no monitor window";
+  const RECT m = monitor->rect;
+  zx::gdi::Surface shot;
+  const zx::gdi::Surface tab = SkinBitmap("LinkInfo_m_Clicked.bmp");
+  // The Link Info tab (20, 204, 125 x 39), clicked until the server shows it selected.
+  ASSERT_TRUE(Within(20, [&] {
+    x.Click(0, m.left + 82, m.top + 223);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!x.Screenshot(0, &shot)) return false;
+    int same = 0;
+    for (int y = 0; y < 39; ++y)
+      for (int xx = 0; xx < 125; ++xx) same += (shot.At(m.left + 20 + xx, m.top + 204 + y) & 0xFFFFFF) == (tab.At(xx, y) & 0xFFFFFF);
+    return same > 125 * 39 * 9 / 10;
+  })) << "the Link Info tab is not selected";
+  // More... (318, 225 in the frame at 179, 82).
+  ASSERT_TRUE(x.Click(0, m.left + 179 + 355, m.top + 82 + 238));
+  std::optional<WindowRecord> status;
+  ASSERT_TRUE(Within(10, [&] { return (status = WindowOf(tavelix.pid, 400, 500)).has_value(); }))
+      << "More... opened no signal status window";
+  const RECT w = status->rect;
+  // Pixels of a part of the window that differ between two shots.
+  const auto changes = [&](const zx::gdi::Surface& a, const zx::gdi::Surface& b, RECT part) {
+    int changed = 0;
+    for (int y = part.top; y < part.bottom; ++y)
+      for (int xx = part.left; xx < part.right; ++xx)
+        changed += (a.At(w.left + xx, w.top + y) & 0xFFFFFF) != (b.At(w.left + xx, w.top + y) & 0xFFFFFF);
+    return changed;
+  };
+  const RECT signalBar = {39, 200, 165, 218};
+  Zxsim("set_rssi street -45");
+  zx::gdi::Surface before, after;
+  ASSERT_TRUE(Within(20, [&] {
+    if (!x.Screenshot(0, &before)) return false;
+    Zxsim("set_rssi street -90");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const bool moved = x.Screenshot(0, &after) && changes(before, after, signalBar) > 100;
+    Zxsim("set_rssi street -45");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return moved;
+  })) << "the signal cover did not move";
+  std::filesystem::create_directories(ZX_MONITOR_SHOTS);
+  zx::gdi::WritePng(after, std::filesystem::path(ZX_MONITOR_SHOTS) / "signal_status_xvfb.png");
+  Zxsim("set_rssi street default");
+
+  // The box (137, 30 in the frame): opened by a click, the next profile chosen by its key.
+  ASSERT_TRUE(x.Screenshot(0, &before));
+  ASSERT_TRUE(x.Click(0, m.left + 179 + 240, m.top + 82 + 40));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(x.Keys("Down Return"));
+  const auto ran = [](const std::string& part) {
+    for (const auto& run : zx::sim::programs::ReadToolLog())
+      if (run.command_line.find(part) != std::string::npos && run.exit_code == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(Within(30, [&] { return ran("source=static 192.168.1.77 255.255.255.0 gateway=none") && ran("devcon.exe restart"); }))
+      << "the tools did not run";
+  const RECT address = {177, 298, 293, 313};
+  EXPECT_TRUE(Within(30, [&] {
+    const auto card = sim::network::TcpipStore::ForMachine().Load().Find("card");
+    return card != nullptr && sim::network::Dotted(card->address) == "192.168.1.77" && x.Screenshot(0, &after) &&
+           changes(before, after, address) > 20;
+  })) << "the window does not show the new address";
+  zx::gdi::WritePng(after, std::filesystem::path(ZX_MONITOR_SHOTS) / "signal_status_static_xvfb.png");
 }
 
 }  // namespace

@@ -59,10 +59,18 @@ class SignalStatusTest : public LinkInfoTest {
   static sim::network::InterfaceState& Card(sim::network::TcpipState& state) { return *state.Find("card"); }
 };
 
-// Associated: the SSID with its BSSID, the channel, the survey's encryption and type of that BSSID,
-// the speed; lost: "Disabled" and no encryption or type.
+// Associated: the SSID with its BSSID, the channel, the encryption and type of that BSSID's survey row
+// (not of the protected network listed first), the speed; lost: "Disabled" and no encryption or type.
 TEST_F(SignalStatusTest, TheNetworkAndItsLink) {
-  OpenStatus(Street("link_quality = 75\n"));
+  const std::string vault =
+      "[ap.vault]\nssid = \"vault\"\nbssid = 00-11-22-33-44-99\nchannel = 6\nphy = g\nsecurity = wep\n"
+      "wep_keys = 0A1B2C3D4E, , ,\nwep_tx_key = 1\n\n[ap.street]\n";
+  OpenStatus(Replace(Replace(Street("link_quality = 75\n"), "[ap.street]\n", vault), "[location.desk]\n",
+                     "[location.desk]\nvault = -40\n"));
+  CBssidListWalker walker(BssidListBuffer, BSSID_LIST_BUFFER_SIZE);
+  const NDIS_WLAN_BSSID_EX* first = walker.Next();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->Privacy, 0u) << "the protected network is listed first";
   world::SetSignal(World(), "street", -60);
   Tick();
   EXPECT_EQ(Field(IDC_STATUS_NETWORK), "street-free[00:11:22:33:44:11]");
