@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ClassDeviceList.h"
 #include "DriverAccess.h"
 #include "Trace.h"
 
@@ -23,33 +24,6 @@ const char kNtClassKey[] = "System\\CurrentControlSet\\Control\\Class";
 
 #define HARDWARE_ID_BUFFER_SIZE 256
 #define INSTANCE_ID_BUFFER_SIZE 128
-
-// The "Net" class list of present devices, destroyed with the object.
-class CNetDeviceList {
- public:
-  CNetDeviceList() {
-    GUID guid;
-    DWORD required = 0;
-    if (SetupDiClassGuidsFromNameA("Net", &guid, 1, &required) && required >= 1) {
-      m_Set = SetupDiGetClassDevsA(&guid, NULL, NULL, DIGCF_PRESENT);
-    }
-  }
-  ~CNetDeviceList() {
-    if (IsOpen()) SetupDiDestroyDeviceInfoList(m_Set);
-  }
-  CNetDeviceList(const CNetDeviceList&) = delete;
-  CNetDeviceList& operator=(const CNetDeviceList&) = delete;
-
-  BOOL IsOpen() const { return m_Set != INVALID_HANDLE_VALUE && m_Set != NULL; }
-  HDEVINFO Set() const { return m_Set; }
-  BOOL Member(DWORD index, SP_DEVINFO_DATA* data) const {
-    data->cbSize = sizeof(*data);
-    return SetupDiEnumDeviceInfo(m_Set, index, data);
-  }
-
- private:
-  HDEVINFO m_Set = INVALID_HANDLE_VALUE;
-};
 
 // Reads up to size bytes of a text property into buffer, which has room for size + 1: a property that
 // fills the whole size still ends in a NUL.
@@ -173,7 +147,7 @@ void IsUserAdministrator(CMainFrameEngine* /*frame*/) {
 
 BOOL FindAdapters(CMainFrameEngine* frame) {
   frame->m_AdapterIndexes.clear();
-  CNetDeviceList list;
+  CClassDeviceList list("Net");
   if (!list.IsOpen()) return FALSE;
   BOOL found = FALSE;
   SP_DEVINFO_DATA device;
@@ -209,7 +183,7 @@ BOOL FindAdapters(CMainFrameEngine* frame) {
 }
 
 BOOL OpenAdapter(CMainFrameEngine* frame, BOOL choiceAllowed) {
-  CNetDeviceList list;
+  CClassDeviceList list("Net");
   if (!list.IsOpen() || frame->m_AdapterIndexes.empty()) return FALSE;
   DWORD index = frame->m_AdapterIndexes.front();
   if (frame->m_AdapterIndexes.size() > 1 && choiceAllowed) {

@@ -9,6 +9,8 @@
 #include "DriverKeyValues.h"
 #include "StationProfile.h"
 
+int ApplyIpOnActivate = 1;
+
 namespace {
 
 const char kCurProfile[] = "CurProfile";

@@ -12,6 +12,10 @@
 // cannot be read or written (the values before it are copied).
 BOOL CopyRegistryValues(HKEY source, HKEY target);
 
+// 1 while an activation also applies the profile's IP settings; 0 from an adapter restart for them
+// until the activation that follows it.
+extern int ApplyIpOnActivate;
+
 // Activation: "CurProfile" in the driver key becomes the name, then, once the profile key is open,
 // `opened` runs, every value of the profile is copied into the driver key and `apply` hands the driver
 // key's settings to the engine. FALSE, with neither call made, when the driver key or the profile key

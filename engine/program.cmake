@@ -21,6 +21,10 @@ set_property(GLOBAL APPEND PROPERTY ZX_ENGINE_LIBRARIES zx_tavelix)
 function(zx_add_tavelix_resources target)
   zx_add_resources(${target} SCRIPT ${PROJECT_SOURCE_DIR}/res/tavelix.rc NAME tavelix
                    INCLUDES ${PROJECT_SOURCE_DIR}/res)
+  # TAVELIX's tests give their machines the movie the monitor window plays from the start.
+  if(NOT target STREQUAL "TAVELIX.exe")
+    add_dependencies(${target} zx_skin)
+  endif()
 endfunction()
 
 add_executable(TAVELIX.exe ${CMAKE_CURRENT_LIST_DIR}/TavelixApp.cpp)

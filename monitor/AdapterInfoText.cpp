@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "DriverAccess.h"
+#include "iphlpapi.h"
 #include "afxtime.h"
 #include "win32/files.h"
 #include "win32/memory.h"
@@ -12,6 +13,10 @@
 namespace {
 
 const int kPathBufferSize = 261;
+
+CString IpText(const IP_ADDRESS_STRING& address) {
+  return CString(address.String, static_cast<int>(strnlen(address.String, sizeof address.String)));
+}
 
 }  // namespace
 
@@ -90,4 +95,23 @@ CString MacAddressText(const BYTE mac[6]) {
   CString text;
   text.Format("%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
   return text;
+}
+
+BOOL ReadAdapterIpConfig(const BYTE mac[6], AdapterIpConfig* config) {
+  ULONG size = 0;
+  if (GetAdaptersInfo(NULL, &size) != ERROR_BUFFER_OVERFLOW || size == 0) return FALSE;
+  // Aligned storage for the records the list links together.
+  std::vector<IP_ADAPTER_INFO> buffer(size / sizeof(IP_ADAPTER_INFO) + 1);
+  size = static_cast<ULONG>(buffer.size() * sizeof(IP_ADAPTER_INFO));
+  if (GetAdaptersInfo(buffer.data(), &size) != ERROR_SUCCESS) return FALSE;
+  BOOL found = FALSE;
+  for (const IP_ADAPTER_INFO* entry = buffer.data(); entry != NULL; entry = entry->Next) {
+    if (entry->AddressLength != 6 || std::memcmp(entry->Address, mac, 6) != 0) continue;
+    config->address = IpText(entry->IpAddressList.IpAddress);
+    config->mask = IpText(entry->IpAddressList.IpMask);
+    config->gateway = IpText(entry->GatewayList.IpAddress);
+    config->dhcp = entry->DhcpEnabled != 0;
+    found = TRUE;
+  }
+  return found;
 }

@@ -24,3 +24,14 @@ CString EepromVersionText();
 // The adapter's MAC address (zero when the query fails) and its "%02X-..." text.
 void QueryMacAddress(BYTE mac[6]);
 CString MacAddressText(const BYTE mac[6]);
+
+// What IP Helper lists for the adapter of a MAC address: its first address and mask, its first
+// gateway (each as IP Helper gives it, "0.0.0.0" for none) and whether DHCP configures it.
+struct AdapterIpConfig {
+  CString address;
+  CString mask;
+  CString gateway;
+  BOOL dhcp = FALSE;
+};
+// FALSE when IP Helper fails or lists no adapter of that address (the last one listed wins).
+BOOL ReadAdapterIpConfig(const BYTE mac[6], AdapterIpConfig* config);

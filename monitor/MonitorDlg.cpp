@@ -1,6 +1,7 @@
 #include "MonitorDlg.h"
 
 #include "AdapterDiscovery.h"
+#include "LinkInfoDlg.h"
 #include "MultiResCtrl.h"
 #include "ProfileDlg.h"
 #include "SkinAboutDlg.h"
@@ -54,6 +55,7 @@ struct FrameEntry {
   UINT templateId;
 };
 const FrameEntry kFrames[] = {
+    {MONITOR_FRAME_LINK_INFO, &GlobalLinkInfoDlg, IDD_LINK_INFO},
     {MONITOR_FRAME_PROFILE, &GlobalProfileDlg, IDD_PROFILE},
     {MONITOR_FRAME_SITE_SURVEY, &GlobalSiteSurveyDlg, IDD_SKIN_SITE_SURVEY},
     {MONITOR_FRAME_ABOUT, &GlobalAboutDlg, IDD_SKIN_ABOUT},

@@ -6,6 +6,7 @@
 #include "ConnectionWatch.h"
 #include "DriverKeySettings.h"
 #include "DriverKeyValues.h"
+#include "LinkInfoDlg.h"
 #include "MonitorDlg.h"
 #include "MultiResCtrl.h"
 #include "ProfileActivation.h"
@@ -177,6 +178,7 @@ void CProfileDlg::BuildImageList() {
 
 void CProfileDlg::LoadProfiles() {
   m_ProfileList.DeleteAllItems();
+  ClearLinkInfoProfiles();
   ReadCurrentProfileName(m_strCurProfile);
   std::vector<CString> names;
   if (!ListStationProfiles(names)) return;
@@ -199,9 +201,31 @@ void CProfileDlg::LoadProfiles() {
 
 void CProfileDlg::AddRow(const ProfileRowTexts& row) {
   const int index = row.Name() == m_strCurProfile ? 0 : m_ProfileList.GetItemCount();
-  m_ProfileList.InsertItem(index, row.Name(), SurveyRowIconForTexts(row.NetworkType(), row.Encryption(), FALSE));
+  const int icon = SurveyRowIconForTexts(row.NetworkType(), row.Encryption(), FALSE);
+  m_ProfileList.InsertItem(index, row.Name(), icon);
+  AddLinkInfoProfile(index, row.Name(), icon);
   for (int column = 1; column < PROFILE_ROW_COLUMNS; ++column)
     m_ProfileList.SetItemText(index, column, row.Columns[column]);
+}
+
+// The Link Info frame's combo box mirrors the list, item for row.
+void CProfileDlg::ClearLinkInfoProfiles() {
+  CComboBoxEx& combo = GlobalLinkInfoDlg.m_ProfileCombo;
+  if (combo.GetSafeHwnd() != nullptr) combo.ResetContent();
+}
+
+void CProfileDlg::AddLinkInfoProfile(int index, const CString& name, int icon) {
+  CComboBoxEx& combo = GlobalLinkInfoDlg.m_ProfileCombo;
+  if (combo.GetSafeHwnd() == nullptr) return;
+  COMBOBOXEXITEMA item = {};
+  item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE | CBEIF_OVERLAY;
+  item.iItem = index;
+  item.pszText = const_cast<LPSTR>(static_cast<LPCSTR>(name));
+  item.iImage = icon;
+  item.iSelectedImage = icon;
+  item.iOverlay = icon;
+  combo.InsertItem(&item);
+  combo.SetCurSel(0);
 }
 
 int CProfileDlg::FindActiveRow() const {
@@ -238,7 +262,10 @@ void CProfileDlg::EnableProfileButtons(BOOL enable) {
 }
 
 void CProfileDlg::OnTimer(UINT_PTR nIDEvent) {
-  if (nIDEvent == PROFILE_REACTIVATE_TIMER_ID) return;  // the re-activation after the IP settings
+  if (nIDEvent == PROFILE_REACTIVATE_TIMER_ID) {
+    Reactivate();
+    return;
+  }
   const int active = FindActiveRow();
   if (active >= 0) RedrawIcons(active, !ActiveRowConnected(active));
   CDialog::OnTimer(nIDEvent);
@@ -343,13 +370,15 @@ BOOL CProfileDlg::DeleteProfileKey(const CString& name) {
 // ---- activation ----
 
 BOOL CProfileDlg::ActivateProfile() {
-  return ActivateStationProfile(
+  const BOOL activated = ActivateStationProfile(
       m_strCurProfile,
       [this] {
         ReleaseSurveyHolds();
         SetTimer(PROFILE_WATCH_TIMER_ID, PROFILE_WATCH_TIMER_MS, nullptr);
       },
       [] { ApplyDriverKeySettingsSkinned(); });
+  if (activated) ApplyActiveRowIpSettings();
+  return activated;
 }
 
 void CProfileDlg::OnConnect() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ColorStatic.h"
+#include "IpSettingsText.h"
 #include "ProfileRow.h"
 #include "ProfileWizardOwner.h"
 #include "SkinBackground.h"
@@ -45,6 +46,13 @@ class CProfileDlg : public CDialog, public CProfileWizardOwner {
   void EnableFrameTabs() override;
   void OnSettingsClosed() override;
   void ShowFrame(BOOL bShow) override;
+  // The profile's own IP settings, applied to the adapter's connection by the network tools (NT
+  // family); a static address restarts the adapter, which is then given the profile once more. Any
+  // failure shows its text and runs nothing further. FALSE when nothing or not all was applied.
+  BOOL ApplyIpSettingsNt(const ProfileIpSettings& settings);
+  BOOL ApplyIpSettingsNetsh(const CString& connection, const ProfileIpSettings& settings);
+  // The same into the TCP/IP values of 98 SE and ME, which take them at the next start.
+  BOOL ApplyIpSettings9x(const ProfileIpSettings& settings);
 
   CString m_strCurProfile;
   CListCtrl m_ProfileList;
@@ -77,6 +85,8 @@ class CProfileDlg : public CDialog, public CProfileWizardOwner {
   void InsertColumns();
   void BuildImageList();
   void AddRow(const ProfileRowTexts& row);
+  void ClearLinkInfoProfiles();
+  void AddLinkInfoProfile(int index, const CString& name, int icon);
   // Every row's icon from its own texts; the active row connected unless notConnected.
   void RedrawIcons(int activeRow, BOOL notConnected);
   void EnableProfileButtons(BOOL enable);
@@ -85,6 +95,13 @@ class CProfileDlg : public CDialog, public CProfileWizardOwner {
   void CreateWizardHost();
   // The wizard over the frame area, the tabs disabled until it ends.
   void RunWizard(LPCSTR lpszName, BOOL bNew);
+  ProfileIpSettings RowIpSettings(int row) const;
+  // After an activation: the active row's IP settings when it asks for them.
+  void ApplyActiveRowIpSettings();
+  // The activation after the adapter restart.
+  void Reactivate();
+
+  CString m_strReactivateProfile;  // the profile the restart was for
 
   CSkinBackground m_Background;
   HRGN m_hRegion;

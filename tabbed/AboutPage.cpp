@@ -2,12 +2,10 @@
 #include "AboutPage.h"
 
 #include <cstring>
-#include <vector>
 
 #include "AdapterDiscovery.h"
 #include "AdapterInfoText.h"
 #include "AdapterReadings.h"
-#include "iphlpapi.h"
 #include "resource.h"
 #include "shellapi.h"
 
@@ -24,12 +22,8 @@ const struct {
     {IDC_ABOUTPAGE_GATEWAY_LABEL, IDS_DEFAULT_GATEWAY},
 };
 
-// The text of an IP Helper address field, which need not end in a zero; IP Helper's "0.0.0.0" for an
-// interface without an address shows as no address.
-CString AddressText(const IP_ADDRESS_STRING& address) {
-  std::string text(address.String, strnlen(address.String, sizeof(address.String)));
-  return text == "0.0.0.0" ? CString() : CString(text.c_str());
-}
+// IP Helper's "0.0.0.0" for an interface without an address shows as no address.
+CString AddressText(const CString& address) { return address == "0.0.0.0" ? CString() : address; }
 
 // A file's version as "%d.%d.%d.%d\n" and its date; without version information both stay empty.
 BOOL ReadFileVersion(LPCSTR path, CString* version, CString* date) {
@@ -93,20 +87,11 @@ void CAboutPage::RefreshIpValues() {
   m_strIpAddress.Empty();
   m_strSubMask.Empty();
   m_strGateway.Empty();
-  ULONG size = 0;
-  if (GetAdaptersInfo(NULL, &size) != ERROR_BUFFER_OVERFLOW || size == 0) return;
-  // Aligned storage for the records the list links together.
-  std::vector<IP_ADAPTER_INFO> buffer(size / sizeof(IP_ADAPTER_INFO) + 1);
-  size = static_cast<ULONG>(buffer.size() * sizeof(IP_ADAPTER_INFO));
-  if (GetAdaptersInfo(buffer.data(), &size) != ERROR_SUCCESS) return;
-  for (const IP_ADAPTER_INFO* entry = buffer.data(); entry != NULL; entry = entry->Next) {
-    if (entry->AddressLength != sizeof(m_MacAddress) ||
-        std::memcmp(entry->Address, m_MacAddress, sizeof(m_MacAddress)) != 0)
-      continue;
-    m_strIpAddress = AddressText(entry->IpAddressList.IpAddress);
-    m_strSubMask = AddressText(entry->IpAddressList.IpMask);
-    m_strGateway = AddressText(entry->GatewayList.IpAddress);
-  }
+  AdapterIpConfig config;
+  if (!ReadAdapterIpConfig(m_MacAddress, &config)) return;
+  m_strIpAddress = AddressText(config.address);
+  m_strSubMask = AddressText(config.mask);
+  m_strGateway = AddressText(config.gateway);
 }
 
 BOOL CAboutPage::OnSetActive() {

@@ -17,7 +17,9 @@
 #include "ChannelValidation.h"
 #include "ConfigApp.h"
 #include "DriverAccess.h"
+#include "LinkInfoDlg.h"
 #include "MainFrame.h"
+#include "ProfileActivation.h"
 #include "ProfileDlg.h"
 #include "ProfileWizardDlg.h"
 #include "SkinAboutDlg.h"
@@ -28,6 +30,7 @@
 #include "sim/machine_setup.h"
 #include "win32/ioctl.h"
 #include "win32/machine.h"
+#include "win32/paths.h"
 #include "win32/registry.h"
 #include "zx/gdi/surface.h"
 #include "zx/ui/machine_windows.h"
@@ -69,6 +72,20 @@ inline bool IsLitBar(zx::gdi::Pixel p) {
   return ((p >> 16) & 0xFF) > 0xD0 && ((p >> 8) & 0xFF) > 0xB0 && (p & 0xFF) < 0x60;
 }
 
+// The Link Info frame's movie from the built skin (beside this test) into the machine's program folder:
+// the monitor window, made at TAVELIX's start, plays it, and stops at "Create Animation Error" without
+// it. The rest of the skin is there only where a test installs it.
+inline void InstallLinkInfoMovie() {
+  const std::filesystem::path movie = std::filesystem::path("AVI") / "Marvono_new.avi";
+  const std::filesystem::path built =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "res" / "English" / movie;
+  auto folder = zx::paths::ToHost(zx::paths::ProgramFolder());
+  ASSERT_TRUE(folder.has_value());
+  const std::filesystem::path to = *folder / "res" / "English" / movie;
+  std::filesystem::create_directories(to.parent_path());
+  std::filesystem::copy_file(built, to, std::filesystem::copy_options::overwrite_existing);
+}
+
 class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,6 +104,7 @@ class MainFrameTest : public ::testing::Test {
 
   void MakeMachine(const std::string& scenario) {
     zx::sim::InitMachine(root_, scenario, "test.ini");
+    InstallLinkInfoMovie();
     zx::device::Install();
     store_.emplace(sim::adapter::Store::ForMachine());
     // The engine-wide values as a new process has them.
@@ -94,8 +112,10 @@ class MainFrameTest : public ::testing::Test {
     UserIsAdmin = FALSE;
     Supports11a = FALSE;
     RadioState = 1;
+    ApplyIpOnActivate = 1;
     // The program's window objects, as a new process constructs them.
     Renew(GlobalMonitorDlg);
+    Renew(GlobalLinkInfoDlg);
     Renew(GlobalSiteSurveyDlg);
     Renew(GlobalAboutDlg);
     Renew(GlobalProfileDlg);

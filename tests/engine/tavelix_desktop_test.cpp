@@ -110,6 +110,7 @@ struct Machine {
     root = std::filesystem::temp_directory_path() / ("zx-tavelix-desktop-" + std::to_string(::getpid()));
     zx::sim::InitMachine(root, StreetScenario(), "test.ini");  // on the real clock
     ::setenv(zx::machine::kRootVariable, root.c_str(), 1);
+    InstallLinkInfoMovie();
   }
   ~Machine() { std::filesystem::remove_all(root); }
   std::filesystem::path root;

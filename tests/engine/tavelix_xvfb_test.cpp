@@ -47,6 +47,7 @@ TEST(TavelixXvfb, TheTaskbarShowsTheIconAndZxsimShowPrintsTheTip) {
   const auto root = std::filesystem::temp_directory_path() / ("zx-tavelix-xvfb-" + std::to_string(::getpid()));
   zx::sim::InitMachine(root, StreetScenario(), "test.ini");  // on the real clock
   ::setenv(zx::machine::kRootVariable, root.c_str(), 1);
+  InstallLinkInfoMovie();
   zx::present::testing::XvfbSession x;
   ASSERT_TRUE(x.Running()) << x.Error();
 

@@ -27,11 +27,25 @@ class MonitorTest : public MainFrameTest {
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   }
 
-  // A machine from the scenario, with or without the skin, and the program started on it.
+  // A machine from the scenario, with the skin or with none at all, and the program started on it
+  // (without the skin, past the start's "Create Animation Error").
   void Start(const std::string& scenario, bool skin = true) {
     MakeMachine(scenario);
-    if (skin) InstallSkin();
+    if (skin)
+      InstallSkin();
+    else
+      RemoveSkin();
     StartProgram();
+    if (skin) return;
+    auto box = Ui().MessageBox();
+    ASSERT_TRUE(box.has_value());
+    ASSERT_EQ(box->text, "Create Animation Error");
+    Ui().AnswerBox(IDOK);
+  }
+  static void RemoveSkin() {
+    auto folder = zx::paths::ToHost(zx::paths::ProgramFolder());
+    ASSERT_TRUE(folder.has_value());
+    std::filesystem::remove_all(*folder / "res");
   }
 
   static HWND Monitor() { return GlobalMonitorDlg.GetSafeHwnd(); }

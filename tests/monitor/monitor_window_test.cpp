@@ -1,5 +1,6 @@
 // The monitor window opened from the icon: its first show, the frame tabs, Leave and Min, hover and
 // dragging, the keep-BSSID reset of the poll, Zero Configuration mode, with and without the skin.
+#include "LinkInfoDlg.h"
 #include "ProfileDlg.h"
 #include "SkinAboutDlg.h"
 #include "SkinSiteSurveyDlg.h"
@@ -98,8 +99,7 @@ TEST_F(MonitorWindowTest, AdapterLostAndFound) {
   ExpectSelectedTab(IDC_MONITOR_SITE_SURVEY);
 }
 
-// A press and a release on one enabled tab switch to its frame; on two tabs nothing. The Link Info tab
-// selects itself, and its frame is not there to show.
+// A press and a release on one enabled tab switch to its frame; on two tabs nothing.
 TEST_F(MonitorWindowTest, TabsSwitchOnPressAndReleaseOnOne) {
   struct Case {
     const char* what;
@@ -112,6 +112,7 @@ TEST_F(MonitorWindowTest, TabsSwitchOnPressAndReleaseOnOne) {
       {"about to link info", IDC_MONITOR_ABOUT, IDC_MONITOR_LINK_INFO, IDC_MONITOR_SITE_SURVEY, &GlobalSiteSurveyDlg},
       {"link info to about", IDC_MONITOR_LINK_INFO, IDC_MONITOR_ABOUT, IDC_MONITOR_SITE_SURVEY, &GlobalSiteSurveyDlg},
       {"profile", IDC_MONITOR_PROFILE, IDC_MONITOR_PROFILE, IDC_MONITOR_PROFILE, &GlobalProfileDlg},
+      {"link info", IDC_MONITOR_LINK_INFO, IDC_MONITOR_LINK_INFO, IDC_MONITOR_LINK_INFO, &GlobalLinkInfoDlg},
       {"site survey again", IDC_MONITOR_SITE_SURVEY, IDC_MONITOR_SITE_SURVEY, IDC_MONITOR_SITE_SURVEY,
        &GlobalSiteSurveyDlg},
   };
@@ -126,6 +127,7 @@ TEST_F(MonitorWindowTest, TabsSwitchOnPressAndReleaseOnOne) {
       EXPECT_EQ(Shown(GlobalAboutDlg), c.shown == &GlobalAboutDlg);
       EXPECT_EQ(Shown(GlobalSiteSurveyDlg), c.shown == &GlobalSiteSurveyDlg);
       EXPECT_EQ(Shown(GlobalProfileDlg), c.shown == &GlobalProfileDlg);
+      EXPECT_EQ(Shown(GlobalLinkInfoDlg), c.shown == &GlobalLinkInfoDlg);
       for (int i = 0; i < 4; ++i)
         EXPECT_EQ(GlobalMonitorDlg.m_Buttons[MONITOR_BUTTON_PROFILE + i].selected, kTabs[i] == c.selected) << kTabs[i];
       if (skin) ExpectSelectedTab(c.selected);

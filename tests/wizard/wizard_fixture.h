@@ -51,7 +51,8 @@ class WizardTest : public frame_testing::MainFrameTest {
   static void InstallSkin(const std::vector<std::string>& missing_skin = {}) {
     const std::filesystem::path skin = *zx::paths::ToHost(zx::paths::ProgramFolder()) / "res" / "English";
     std::filesystem::create_directories(skin);
-    std::filesystem::copy(ZX_SKIN_FOLDER, skin, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(ZX_SKIN_FOLDER, skin,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     for (const auto& file : missing_skin) std::filesystem::remove(skin / file);
   }
   void TearDown() override {

@@ -40,6 +40,8 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 // How often a waiter looks again at a mutex that another process may release (nothing wakes it).
 constexpr auto kCrossProcessPoll = std::chrono::milliseconds(5);
+// How long, in real time, a wait on another process's object blocks before it reads the clock again.
+constexpr int kElsewherePollMs = 5;
 
 int FlockRetry(int fd, int op) {
   int rc;
@@ -386,6 +388,12 @@ DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
   request.deadline = deadline;
   CallWaitHook(request);
   if (object->TryWait()) return WAIT_OBJECT_0;
+  if (IsVirtual() && object->SignalledElsewhere()) {
+    for (;;) {
+      if (object->BlockingWait(kElsewherePollMs)) return WAIT_OBJECT_0;
+      if (Now() >= deadline) return object->TryWait() ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    }
+  }
   if (AdvanceTo(deadline)) return object->TryWait() ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
   for (std::uint64_t now = Now(); now < deadline; now = Now())
     if (object->BlockingWait(static_cast<int>(deadline - now))) return WAIT_OBJECT_0;

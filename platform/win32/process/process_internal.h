@@ -79,6 +79,7 @@ class ProcessHandle final : public zx::sync::Waitable {
   ProcessHandle(std::shared_ptr<ProcessRecord> record, DWORD access, bool thread)
       : record_(std::move(record)), access_(access), thread_(thread) {}
   bool TryWait() override { return record_->ExitCode().has_value(); }
+  bool SignalledElsewhere() const override { return true; }
   const std::shared_ptr<ProcessRecord>& record() const { return record_; }
   DWORD access() const { return access_; }
   bool thread() const { return thread_; }

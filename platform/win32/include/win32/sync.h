@@ -50,7 +50,9 @@ BOOL WINAPI ResetEvent(HANDLE hEvent);
 // WAIT_TIMEOUT after dwMilliseconds of the machine clock, WAIT_FAILED (ERROR_INVALID_HANDLE) for a handle
 // that names nothing to wait on. On a virtual clock a timed wait hands the wait to the wait hook
 // (win32/clock.h) and then, still unsignalled, advances the clock to its deadline; an INFINITE wait calls
-// the hook once and then blocks for real (a process handle ends in real time).
+// the hook once and then blocks for real (a process handle ends in real time). A timed wait on an object
+// that another process signals (a process handle) does not move a virtual clock: it blocks until the
+// object is signalled or others (that process's own waits, a test) move the clock past the deadline.
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 
 inline HANDLE CreateMutex(LPSECURITY_ATTRIBUTES a, BOOL owner, LPCSTR name) { return CreateMutexA(a, owner, name); }
@@ -71,6 +73,9 @@ class Waitable : public zx::handles::KernelObject {
   // Blocks up to real_ms real milliseconds (-1: no limit) for TryWait to succeed; true if it did. The
   // default polls TryWait every few milliseconds; objects that can be woken override it.
   virtual bool BlockingWait(int real_ms);
+  // True for an object signalled by another process in its own time, which a virtual clock's jump to a
+  // deadline would leave behind.
+  virtual bool SignalledElsewhere() const { return false; }
 };
 
 }  // namespace zx::sync

@@ -1,8 +1,12 @@
 // Starting programs: the command line a program receives, where it is found, waiting and exit codes.
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 #include "process_fixture.h"
+#include "win32/clock.h"
 #include "win32/kernel.h"
 
 namespace zx::testing {
@@ -188,6 +192,44 @@ TEST_F(StartTest, WaitingForAProcessAndItsExitCode) {
   ASSERT_EQ(ended_probe_children(), 1);
   EXPECT_EQ(WinExec("Probe.exe exit 0", SW_SHOWNORMAL), 33u);  // each start reaps the ended ones
   EXPECT_LE(ended_probe_children(), 1);
+}
+
+// On a virtual clock a timed wait for a process lasts until the process ends in its own time, or until
+// others move the clock past the limit: the clock's jump alone does not end it.
+TEST_F(StartTest, TimedWaitsForAProcessOnAVirtualClock) {
+  Install("Probe.exe");
+  zx::clock::UseVirtual(1000000);
+  const auto start = [](std::string line) {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    CloseHandle(pi.hThread);
+    return pi.hProcess;
+  };
+  HANDLE quick = start("Probe.exe sleep 200 exit 3");
+  EXPECT_EQ(WaitForSingleObject(quick, 60000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeProcess(quick, &code));
+  EXPECT_EQ(code, 3u);
+  CloseHandle(quick);
+
+  HANDLE hung = start("Probe.exe hang");
+  std::atomic<DWORD> result{0};
+  std::thread waiter([&] { result = WaitForSingleObject(hung, 60000); });
+  const std::uint64_t began = zx::clock::Now();
+  // Until the waiter gives up, the clock is moved past its limit (as often as it takes it to wait).
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (result == 0 && std::chrono::steady_clock::now() < give_up) {
+    zx::clock::AdvanceTo(zx::clock::Now() + 60001);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  waiter.join();
+  EXPECT_EQ(result, DWORD(WAIT_TIMEOUT));
+  EXPECT_GE(zx::clock::Now() - began, 60000u);
+  TerminateProcess(hung, 1);
+  CloseHandle(hung);
+  zx::clock::UseReal();
 }
 
 TEST_F(StartTest, CommandLineOfAProgramNotStartedByTheLayer) {
