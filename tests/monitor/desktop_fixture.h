@@ -103,7 +103,8 @@ struct Machine {
     auto folder = zx::paths::ToHost(zx::paths::ProgramFolder());
     std::filesystem::path to = *folder / "res" / "English";
     std::filesystem::create_directories(to);
-    std::filesystem::copy(ZX_SKIN_FOLDER, to, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(ZX_SKIN_FOLDER, to,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   }
   ~Machine() { std::filesystem::remove_all(root); }
   std::filesystem::path root;

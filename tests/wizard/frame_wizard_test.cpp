@@ -86,6 +86,12 @@ class FrameWizardTest : public WizardTest {
     ASSERT_GE(RowOf(name), 0) << name;
     Ui().ChooseListRow(List(), RowOf(name));
     PressFrame(IDC_PROFILE_CONNECT);
+    // The profiles carry static addresses and this machine has no network tools: the activation
+    // joins the network, then says the address could not be set.
+    if (auto box = Ui().MessageBox()) {
+      EXPECT_EQ(box->text, "call add IPSetting fail");
+      Ui().AnswerBox(IDOK);
+    }
   }
   static std::string CurrentProfile() {
     auto value = engine_testing::ReadValue(kDriverKey, "CurProfile");

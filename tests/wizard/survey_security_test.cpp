@@ -52,7 +52,8 @@ class SurveySecurityTest : public MainFrameTest {
     MakeMachine(scenario);
     const std::filesystem::path skin = *zx::paths::ToHost(zx::paths::ProgramFolder()) / "res" / "English";
     std::filesystem::create_directories(skin);
-    std::filesystem::copy(ZX_SKIN_FOLDER, skin, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(ZX_SKIN_FOLDER, skin,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     GlobalSurveySecurityStep.~CStep3Dlg();
     new (&GlobalSurveySecurityStep) CStep3Dlg(&GlobalProfileWizardDlg);
     GlobalSurveyCredentialsStep.~CStep4Dlg();
