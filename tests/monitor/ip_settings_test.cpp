@@ -119,7 +119,8 @@ TEST_F(IpSettingsTest, CommandsOnTheNtFamily) {
     EXPECT_EQ(SetRequests(log, "OID_802_11_SSID"), dhcp ? "1" : "2");
     EXPECT_EQ(ApplyIpOnActivate, 1);
     EXPECT_EQ(Active(), "net");
-    const network::InterfaceState& card = Card(Tcpip());
+    const network::TcpipState tcpip = Tcpip();
+    const network::InterfaceState& card = Card(tcpip);
     EXPECT_EQ(card.dhcp, dhcp);
     if (!dhcp) {
       EXPECT_EQ(network::Dotted(card.configured.address), "192.168.1.10");
