@@ -15,6 +15,7 @@
 #include "ProfileSheet.h"
 #include "Supplicant.h"
 #include "StationProfile.h"
+#include "SurveyHolds.h"
 #include "ZePropSheet.h"
 #include "resource.h"
 #include "win32/registry.h"
@@ -192,7 +193,9 @@ BOOL CProfilePage::SurveyHoldsNetwork() const {
   return sheet->m_SiteSurvPage.m_bKeepSsid || sheet->m_SiteSurvPage.m_bKeepBssid;
 }
 
+// Both front ends' holds end, so that no watch sets its network against the activated profile.
 void CProfilePage::ClearSurveyHolds() {
+  ReleaseSurveyHolds();
   CZePropSheet* sheet = dynamic_cast<CZePropSheet*>(Sheet());
   if (sheet != NULL && sheet->m_SiteSurvPage.GetSafeHwnd() != NULL) sheet->m_SiteSurvPage.ClearHolds();
 }

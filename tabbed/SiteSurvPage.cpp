@@ -11,6 +11,7 @@
 #include "Supplicant.h"
 #include "SurveyHolds.h"
 #include "Wzc.h"
+#include "ZePropSheet.h"
 #include "resource.h"
 
 namespace {
@@ -120,7 +121,12 @@ void CSiteSurvPage::SetUpImageLists() {
   m_SurveyList.SetImageList(&m_SmallImages, LVSIL_SMALL);
 }
 
-void CSiteSurvPage::StartWatch() { KeepDriverKeySsid(m_Watch); }
+void CSiteSurvPage::StartWatch() {
+  const CZePropSheet* sheet = dynamic_cast<const CZePropSheet*>(Sheet());
+  if (sheet != NULL && sheet->m_ProfilePage.GetSafeHwnd() != NULL && !sheet->m_ProfilePage.m_strCurProfile.IsEmpty())
+    return;
+  KeepDriverKeySsid(m_Watch);
+}
 
 void CSiteSurvPage::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent == SURVEY_PAGE_TIMER_ID) {

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 
+#include "AdapterDiscovery.h"
 #include "ApplyRecord.h"
 #include "AuthSecuDlg.h"
 #include "DriverKeySettings.h"
 #include "HiddenSsidDlg.h"
 #include "KeyDerivation.h"
+#include "RadioTables.h"
 #include "SiteSurveyRow.h"
 #include "SiteSurvPage.h"
+#include "StationProfile.h"
 #include "Supplicant.h"
 #include "SurveyHolds.h"
 #include "Wzc.h"
@@ -194,6 +197,43 @@ void CSiteSurvPage::Join(ProfileApplyRecord* record, const SurveyChoice& choice,
   m_Watch.Join(record, choice.entry);
   // A typed SSID names this one join; the next Connect starts from the entry again.
   m_Watch.m_bTypedSsid = FALSE;
+  // The Profile page's active profile is no longer what the adapter is told to join.
+  CZePropSheet* sheet = dynamic_cast<CZePropSheet*>(Sheet());
+  if (sheet != NULL && sheet->m_ProfilePage.GetSafeHwnd() != NULL) sheet->m_ProfilePage.RefreshActiveIcon();
 }
 
-void CSiteSurvPage::OnAddProfile() {}
+// The row's network as the starting values of a new profile: its SSID, type and channel (the table's
+// first channel when the frequency is not in it), and the security its row shows.
+void CSiteSurvPage::OnAddProfile() {
+  if (WzcMode == WZC_MODE_MANAGED || !UserIsAdmin) return;
+  SurveyChoice choice;
+  if (!ChooseRow(&choice)) return;
+  const size_t ssidLength = std::min<size_t>(choice.entry.Ssid.SsidLength, NDIS_802_11_LENGTH_SSID);
+  const CString ssid(reinterpret_cast<const char*>(choice.entry.Ssid.Ssid), static_cast<int>(ssidLength));
+  DWORD channel = ChannelFrequencyTable[0].Channel;
+  FrequencyToChannel(choice.entry.Configuration.DSConfig, &channel);
+  int authenType = PROFILE_AUTH_OPEN;
+  int encryption = choice.entry.Privacy != 0 ? Ndis802_11WEPEnabled : Ndis802_11EncryptionDisabled;
+  switch (choice.authClass) {
+    case AUTH_CLASS_WPA:
+      authenType = PROFILE_AUTH_WPA;
+      break;
+    case AUTH_CLASS_WPA_PSK:
+      authenType = PROFILE_AUTH_WPA_PSK;
+      break;
+    case AUTH_CLASS_WPA_NONE:
+      authenType = PROFILE_AUTH_WPA_NONE;
+      break;
+    default:
+      break;
+  }
+  if (authenType != PROFILE_AUTH_OPEN)
+    encryption = choice.encryption == "TKIP" ? Ndis802_11Encryption2Enabled : Ndis802_11Encryption3Enabled;
+
+  CZePropSheet* sheet = dynamic_cast<CZePropSheet*>(Sheet());
+  if (sheet == NULL || sheet->m_ProfilePage.GetSafeHwnd() == NULL) return;
+  const int networkType = choice.entry.InfrastructureMode == Ndis802_11IBSS ? 0 : 1;
+  if (!sheet->m_ProfilePage.AddProfile(ssid, encryption, authenType, networkType, static_cast<int>(channel))) return;
+  // The sheet may have been closed while the edit sheet was up.
+  if (!PageGone()) sheet->SetActivePage(&sheet->m_ProfilePage);
+}

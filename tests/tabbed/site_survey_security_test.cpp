@@ -3,11 +3,13 @@
 // record sends (authentication, encryption, WPA and WEP key blocks), joins with the right key only, and
 // the dialog outliving the list or the window under it.
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "8021xSheet.h"
 #include "AuthSecuDlg.h"
 #include "KeyDerivation.h"
 #include "SkinSiteSurveyDlg.h"
@@ -31,6 +33,18 @@ std::string SecurityScenario() {
          kVaultPhrase + "\"\nnetwork = homenet\n";
 }
 
+// Beside those, an access point of LEAP and an ad hoc cell of WPA-None.
+std::string MoreKindsScenario() {
+  std::string text = Replace(SecurityScenario(), "vault = -60", "vault = -60\nleapy = -62\npeers = -64");
+  return text +
+         "\n[ap.leapy]\nssid = \"leapy\"\nbssid = 00-11-22-33-44-BB\nchannel = 1\nphy = g\nsecurity = leap\n"
+         "radius = lab-radius\nnetwork = homenet\n"
+         "\n[radius.lab-radius]\nmethods = leap\n"
+         "\n[user.bob]\nradius = lab-radius\nidentity = \"bob\"\npassword = \"b0b pw\"\nleap = yes\n"
+         "\n[ap.peers]\nssid = \"peers\"\nmode = adhoc\nbssid = 02-00-5E-10-00-07\nchannel = 4\nphy = b\n"
+         "security = wpa-none\npsk = passphrase:\"peers pass phrase\"\n";
+}
+
 std::string Hex(const BYTE* data, size_t size) {
   std::string out;
   char digits[3];
@@ -44,8 +58,8 @@ std::string Hex(const BYTE* data, size_t size) {
 class SurveySecurityTest : public SheetTest {
  protected:
   // Connected to street-free, the sheet open on the Site Survey page, its list filled.
-  void Open() {
-    StartConnectedOn(SecurityScenario());
+  void Open(const std::string& scenario = SecurityScenario()) {
+    StartConnectedOn(scenario);
     OpenSheet();
     Ui().RunOnProgram([] { GlobalSiteSurveyDlg.KillTimer(SURVEY_TIMER_ID); });
     for (int i = 0; i < 10 && Row(kVault) < 0; ++i) Ui().Advance(2000);
@@ -74,6 +88,15 @@ class SurveySecurityTest : public SheetTest {
     auto items = Ui().ComboItems(combo);
     const int at = Ui().ComboSelection(combo);
     return at >= 0 && at < static_cast<int>(items.size()) ? items[static_cast<size_t>(at)] : "";
+  }
+  // A choice in one of the dialog's drop-down lists, as the list reports it.
+  void PickInDialog(int id, int row) {
+    HWND dialog = Dialog();
+    Ui().RunOnProgram([dialog, id, row] {
+      HWND combo = ::GetDlgItem(dialog, id);
+      ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+      ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    });
   }
   void TypeInto(int id, const std::string& text) {
     Ui().Click(Ui().Control(Dialog(), id));
@@ -209,6 +232,80 @@ TEST_F(SurveySecurityTest, WepKeyBlocks) {
   EXPECT_EQ(driver.tx_key, 0) << "the default key is the transmit key";
   Ui().Advance(12000);
   EXPECT_EQ(World().Snapshot("card").bss_ssid, "cafe");
+}
+
+// LEAP, WPA with PEAP and an ad hoc cell of WPA-None joined from the page: what the record sets, and a
+// link with the right credentials only.
+TEST_F(SurveySecurityTest, JoinsByKind) {
+  struct Case {
+    const char* what;
+    const char* bssid;
+    const char* ssid;
+    std::function<void()> fill;  // the dialog filled in
+    const char* auth_mode;   // OID_802_11_AUTHENTICATION_MODE as sent
+    const char* encryption;  // OID_802_11_ENCRYPTION_STATUS as sent
+    const char* joined;
+    bool connects;
+  };
+  auto leap = [this](const char* password) {
+    return [this, password] {
+      PickInDialog(IDC_AUTHSECU_AUTH_TYPE, AUTH_INDEX_LEAP);
+      TypeInto(IDC_AUTHSECU_LEAP_ID, "bob");
+      TypeInto(IDC_AUTHSECU_LEAP_PASSWORD, password);
+    };
+  };
+  auto peap = [this](const char* password) {
+    return [this, password] {
+      Ui().ClickControl(Dialog(), IDC_AUTHSECU_8021X_SETTING);
+      HWND eap = Ui().FindWindow("802.1x Setting");
+      ASSERT_NE(eap, nullptr);
+      auto* sheet = dynamic_cast<C8021xSheet*>(CWnd::FromHandlePermanent(eap));
+      ASSERT_NE(sheet, nullptr);
+      HWND page = sheet->m_AuthPage.GetSafeHwnd();
+      for (auto [id, text] : {std::pair{IDC_8021X_ID, "alice"}, {IDC_8021X_TUNNEL_ID, "alice"},
+                              {IDC_8021X_TUNNEL_PASSWORD, password}}) {
+        HWND edit = ::GetDlgItem(page, id);
+        Ui().RunOnProgram([edit, text] { ::SetWindowTextA(edit, text); });
+      }
+      Ui().ClickControl(eap, IDOK);
+      EXPECT_EQ(Ui().FindWindow("802.1x Setting"), nullptr);
+    };
+  };
+  auto wpaNone = [this](const char* phrase) {
+    return [this, phrase] { TypeInto(IDC_AUTHSECU_PSK, phrase); };
+  };
+  const Case cases[] = {
+      {"LEAP", "00-11-22-33-44-BB", "leapy", leap("b0b pw"), "00000000", "01000000", "OID_802_11_BSSID", true},
+      {"LEAP, wrong password", "00-11-22-33-44-BB", "leapy", leap("wrong"), "00000000", "01000000",
+       "OID_802_11_BSSID", false},
+      {"WPA, PEAP", "00-11-22-33-44-66", "corp", peap("s3cret"), "03000000", "04000000", "OID_802_11_BSSID", true},
+      {"WPA, PEAP, wrong password", "00-11-22-33-44-66", "corp", peap("wrong"), "03000000", "04000000",
+       "OID_802_11_BSSID", false},
+      {"WPA-None", "02-00-5E-10-00-07", "peers", wpaNone("peers pass phrase"), "05000000", "04000000",
+       "OID_802_11_SSID", true},
+      {"WPA-None, wrong phrase", "02-00-5E-10-00-07", "peers", wpaNone("other pass phrase"), "05000000",
+       "04000000", "OID_802_11_SSID", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(MoreKindsScenario());
+    ASSERT_GE(Row(c.bssid), 0);
+    const size_t from = Connect(c.bssid);
+    c.fill();
+    Ui().ClickControl(Dialog(), IDOK);
+    ASSERT_EQ(Dialog(), nullptr) << (Ui().MessageBox().has_value() ? Ui().MessageBox()->text : "");
+    EXPECT_EQ(Joined(from), c.joined);
+    EXPECT_EQ(Last("OID_802_11_AUTHENTICATION_MODE", from), c.auth_mode);
+    EXPECT_EQ(Last("OID_802_11_ENCRYPTION_STATUS", from), c.encryption);
+    bool linked = false;
+    for (int i = 0; i < 15 && !linked; ++i) {
+      Ui().Advance(1000);
+      const auto card = World().Snapshot("card");
+      linked = card.link == sim::adapter::LinkState::kConnected && card.bss_ssid == c.ssid;
+    }
+    EXPECT_EQ(linked, c.connects);
+    driver_.reset();
+  }
 }
 
 // The list emptied behind the dialog: the record, the salt and the desired BSSID come from the entry

@@ -6,8 +6,9 @@
 #include <regex>
 
 #include "MainFrameEngine.h"
+#include "ProfileSheet.h"
 #include "SkinSiteSurveyDlg.h"
-#include "sheet_fixture.h"
+#include "profile_fixture.h"
 
 namespace tabbed_testing {
 namespace {
@@ -259,6 +260,61 @@ TEST_F(SurveyPageTest, ConnectRefused) {
   EXPECT_EQ(Joined(from), "nothing");
 }
 
+// Add to Profile starts the Profile page's edit sheet from the row: its SSID, network type, the ad hoc
+// cell's channel and the security the row shows. Cancel leaves the page where it is; a saved profile
+// makes the Profile tab the active one, with the new row.
+TEST_F(SurveyPageTest, AddToProfile) {
+  struct Case {
+    const char* bssid;
+    const char* ssid;
+    int network_type;
+    int authen_type;
+    int encryption_index;  // of the security page: 1 for WEP or AES
+    const char* channel;   // an ad hoc cell's; "-1" (none chosen) for an access point
+  } cases[] = {
+      {kStreet, "street-free", 1, PROFILE_AUTH_OPEN, 0, "-1"},
+      {"00-11-22-33-44-AA", "vault", 1, PROFILE_AUTH_WPA_PSK, 1, "-1"},
+      {"02-00-5E-10-00-01", "lab", 0, PROFILE_AUTH_OPEN, 0, "3"},
+  };
+  Open();
+  StopSkinnedWatch();
+  ShowTab("Site Survey");
+  CProfilePage& profiles = Sheet()->m_ProfilePage;
+  ASSERT_NE(profiles.GetSafeHwnd(), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ssid);
+    Ui().ChooseListRow(List(), Row(c.bssid, SURVEY_PAGE_COLUMN_BSSID));
+    Ui().ClickControl(PageWindow(), IDC_SURVEYPAGE_ADD_PROFILE);
+    CProfileSheet* edit = profiles.m_pProfileSheet;
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(Ui().FindWindow("Add Profile"), edit->GetSafeHwnd());
+    Ui().RunOnProgram([&] {
+      EXPECT_EQ(std::string(edit->m_SysConfigPage.m_strSsid), c.ssid);
+      EXPECT_EQ(edit->m_SysConfigPage.m_nNetworkType, c.network_type);
+      EXPECT_EQ(std::string(edit->m_SysConfigPage.m_strChannel), c.channel);
+      EXPECT_EQ(edit->m_AuthSecuPage.m_nAuthenType, c.authen_type);
+      EXPECT_EQ(edit->m_AuthSecuPage.m_nEncryption, c.encryption_index);
+    });
+    Ui().ClickControl(edit->GetSafeHwnd(), IDCANCEL);
+    EXPECT_EQ(profiles.m_pProfileSheet, nullptr);
+    EXPECT_EQ(ActiveTab(), "Site Survey");
+  }
+  EXPECT_EQ(profiles.m_ProfileList.GetItemCount(), 0);
+
+  Ui().ChooseListRow(List(), Row(kStreet, SURVEY_PAGE_COLUMN_BSSID));
+  Ui().ClickControl(PageWindow(), IDC_SURVEYPAGE_ADD_PROFILE);
+  ASSERT_NE(profiles.m_pProfileSheet, nullptr);
+  Ui().ClickControl(profiles.m_pProfileSheet->GetSafeHwnd(), IDOK);
+  EXPECT_EQ(profiles.m_pProfileSheet, nullptr);
+  EXPECT_EQ(ActiveTab(), "Profile");
+  auto rows = Ui().ListRows(Ui().Control(profiles.GetSafeHwnd(), IDC_PROFILEPAGE_LIST));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].texts[0], "PROF1");
+  EXPECT_EQ(rows[0].texts[1], "street-free");
+  EXPECT_EQ(ProfileValue("PROF1", "SSID"), "street-free");
+  EXPECT_EQ(ProfileValue("PROF1", "NetworkType"), "1");
+}
+
 // Rescan, Connect and Add to Profile by the radio, the Zero Configuration mode, the user's rights, the
 // selected row's needs and a refill that is pending.
 TEST_F(SurveyPageTest, Buttons) {
@@ -467,6 +523,39 @@ TEST_F(SurveyPageTest, WaitingCommandLeavesWithThePage) {
   EXPECT_EQ(waitingSsids(), 0u);
   Ui().Advance(4000);
   EXPECT_EQ(Count("S", "OID_802_11_SSID", from), 0u);
+}
+
+// With an active profile on the Profile page the page desires nothing; its Connect stops the Profile
+// page's mark (the active profile is no longer what the adapter was told), and an activation there ends
+// the holds of both survey views.
+TEST_F(SurveyPageTest, ActiveProfile) {
+  MakeMachine(SurveyScenario());
+  WriteProfiles({{"home", OpenProfile("street-free")}}, "home");
+  StartProgram();
+  Ui().Advance(4000);
+  OpenSheet();
+  ShowTab("Site Survey");
+  for (int i = 0; i < 10 && Row(kStreet, SURVEY_PAGE_COLUMN_BSSID) < 0; ++i) Ui().Advance(2000);
+  EXPECT_EQ(DesiredSsid(), "");
+  EXPECT_EQ(Page().m_Watch.m_bKeepSsid, 0);
+  EXPECT_EQ(Page().m_Watch.m_bKeepBssid, 0);
+  CProfilePage& profiles = Sheet()->m_ProfilePage;
+  HWND profileList = Ui().Control(profiles.GetSafeHwnd(), IDC_PROFILEPAGE_LIST);
+  EXPECT_EQ(Ui().ListRows(profileList).at(0).image, PROFILE_IMAGE_CONNECTED);
+
+  Connect(kStreet, SURVEY_PAGE_COLUMN_BSSID);
+  Ui().Advance(6000);
+  EXPECT_EQ(World().Snapshot("card").bss_ssid, "street-free");
+  EXPECT_EQ(Ui().ListRows(profileList).at(0).image, PROFILE_IMAGE_NOT_CONNECTED) << "the mark stays stopped";
+
+  Ui().RunOnProgram([] { GlobalSiteSurveyDlg.m_Watch.KeepSsid("lab", 3); });
+  ShowTab("Profile");
+  Ui().ChooseListRow(profileList, 0);
+  Ui().ClickControl(profiles.GetSafeHwnd(), IDC_PROFILEPAGE_ACTIVATE);
+  EXPECT_EQ(GlobalSiteSurveyDlg.m_Watch.m_bKeepSsid, 0);
+  EXPECT_EQ(Page().m_Watch.m_bKeepBssid, 0);
+  Ui().Advance(4000);
+  EXPECT_EQ(Ui().ListRows(profileList).at(0).image, PROFILE_IMAGE_CONNECTED);
 }
 
 // A connect in either front end ends the other's hold: the skinned survey keeping one network and the
