@@ -525,6 +525,22 @@ TEST_F(SurveyPageTest, WaitingCommandLeavesWithThePage) {
   EXPECT_EQ(Count("S", "OID_802_11_SSID", from), 0u);
 }
 
+// The adapter lost while Add to Profile's edit sheet is up: the sheet ends as cancelled with the window,
+// nothing is saved, and the page goes once its Add to Profile has returned.
+TEST_F(SurveyPageTest, AddToProfileEndedWithTheWindow) {
+  Open();
+  StopSkinnedWatch();
+  ShowTab("Site Survey");
+  Ui().ChooseListRow(List(), Row(kStreet, SURVEY_PAGE_COLUMN_BSSID));
+  Ui().ClickControl(PageWindow(), IDC_SURVEYPAGE_ADD_PROFILE);
+  ASSERT_NE(Ui().FindWindow("Add Profile"), nullptr);
+  world::Unplug(World(), "card");
+  for (int i = 0; i < 3 && Sheet() != nullptr; ++i) Ui().Advance(2000);
+  EXPECT_EQ(Ui().FindWindow("Add Profile"), nullptr);
+  EXPECT_EQ(Sheet(), nullptr);
+  EXPECT_EQ(ProfileValue("PROF1", "SSID"), "<none>");
+}
+
 // With an active profile on the Profile page the page desires nothing; its Connect stops the Profile
 // page's mark (the active profile is no longer what the adapter was told), and an activation there ends
 // the holds of both survey views.
