@@ -32,8 +32,8 @@ const char kVaultPhrase[] = "vault phrase 2026";
 // The street machine with a WPA-PSK access point of TKIP listed first: the survey's watch focuses row 0
 // whenever it rebuilds the list, so a rebuild between the row's click and Connect keeps the same network.
 std::string VaultScenario() {
-  const std::string vault = std::string("[ap.vault]\nssid = \"vault\"\nbssid = 00-11-22-33-44-AA\nchannel = 6\nphy = g\n") +
-                            "security = wpa-psk\nwpa_group = tkip\nwpa_pairwise = tkip\npsk = passphrase:\"" +
+  const std::string vault = std::string("[ap.vault]\nssid = \"vault\"\nbssid = 00-11-22-33-44-AA\nchannel = 6\n") +
+                            "phy = g\nsecurity = wpa-psk\nwpa_group = tkip\nwpa_pairwise = tkip\npsk = passphrase:\"" +
                             kVaultPhrase + "\"\nnetwork = homenet\n\n";
   return Replace(Replace(StreetScenario(), "noise_dbm = -92", "vault = -60\nnoise_dbm = -92"), "[ap.street]\n",
                  vault + "[ap.street]\n");
@@ -159,8 +159,9 @@ class SurveyWizardDesktop : public ::testing::Test {
   void ClickInStep(int sx, int sy) { user_->Click(kStepX + sx, kStepY + sy); }
   // A survey step is up: the monitor window's buttons disabled, the step's own button `strip` at
   // (x, y) of the step, and `also` on the screen.
+  using ScreenCheck = std::function<bool(const zx::gdi::Surface&)>;
   bool StepShows(const zx::gdi::Surface& strip, int x, int y,
-                 const std::function<bool(const zx::gdi::Surface&)>& also = [](const zx::gdi::Surface&) { return true; }) {
+                 const ScreenCheck& also = [](const zx::gdi::Surface&) { return true; }) {
     const zx::gdi::Surface disabled = SkinBitmap("Profile_m_Disabled.bmp");
     return ScreenShows(30, [&](const zx::gdi::Surface& s) {
       return Matching(s, W(), disabled, 20, 124) > 0.9 && ButtonShows(s, W(), strip, kStepX + x, kStepY + y) > 0.9 &&
@@ -178,7 +179,8 @@ class SurveyWizardDesktop : public ::testing::Test {
     zx::present::testing::XInspector server;
     ASSERT_TRUE(Within(30, [&] {
       const RECT r = server.Geometry(server.TopAt(x, y));
-      return r.left == box.rect.left && r.top == box.rect.top && r.right == box.rect.right && r.bottom == box.rect.bottom;
+      return r.left == box.rect.left && r.top == box.rect.top && r.right == box.rect.right &&
+             r.bottom == box.rect.bottom;
     })) << "the box is not on the server";
     EXPECT_TRUE(x_->Click(0, x, y));
   }
@@ -270,6 +272,7 @@ TEST_F(SurveyWizardDesktop, AWpaPskNetworkFromTheSurveyIsSavedAndJoined) {
   EXPECT_EQ(exported[vault]["AuthenType"], Quoted("4"));
   EXPECT_EQ(exported[vault]["Encryption"], Quoted("4"));
   EXPECT_EQ(exported[vault]["KeyLength"], Quoted("WPA"));
+  EXPECT_EQ(exported[vault]["Use8021X"], Quoted("0"));
   EXPECT_EQ(exported[vault]["WPAPSK"], Quoted(kVaultPhrase));
   const std::string masked = Export(false);
   EXPECT_EQ(masked.find(kVaultPhrase), std::string::npos) << "the pass phrase in the clear";
