@@ -8,6 +8,7 @@
 #include "MainFrameEngine.h"
 #include "link_info_fixture.h"
 #include "sim/adapter/world.h"
+#include "zx/ui/screen.h"
 
 namespace frame_testing {
 namespace {
@@ -150,6 +151,23 @@ TEST_F(SignalStatusTest, IpConfigurationAndDns) {
   EmptyDnsValues();
   Tick();
   EXPECT_EQ(Field(IDC_STATUS_DNS), "192.168.1.1");
+}
+
+// The refreshes repaint the window around the labels, which never change: they stay on the screen.
+TEST_F(SignalStatusTest, TheLabelsStayDrawnThroughTheRefreshes) {
+  OpenStatus();
+  world::SetSignal(World(), "street", -60);
+  Tick();
+  Ui().Idle();
+  const zx::gdi::Pixel text = zx::gdi::PixelFromColor(GetSysColor(COLOR_WINDOWTEXT));
+  const zx::gdi::Surface& screen = zx::ui::screen::Compose();
+  for (int id : {IDC_STATUS_NETWORK_LABEL, IDC_STATUS_SIGNAL_LABEL, IDC_STATUS_DNS_LABEL}) {
+    const RECT r = Ui().ScreenRect(Ui().Control(Status(), id));
+    int drawn = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) drawn += screen.At(x, y) == text;
+    EXPECT_GT(drawn, 0) << "label " << id << " is not on the screen";
+  }
 }
 
 // Ten minutes of ticks: a rescan only while none is queued or running, so the queue stays short.

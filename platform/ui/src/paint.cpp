@@ -20,6 +20,10 @@ RECT Union(const RECT& a, const RECT& b) {
               std::max(a.bottom, b.bottom)};
 }
 
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 RECT WholeClient(const Window& w) {
   RECT c = ClientInWindow(w);
   return RECT{0, 0, c.right - c.left, c.bottom - c.top};
@@ -64,9 +68,16 @@ void Invalidate(Window& w, const RECT* client_rect, bool erase, bool children) {
   RECT whole = WholeClient(w);
   RECT r = client_rect ? gdi::Intersect(*client_rect, whole) : whole;
   if (!gdi::IsEmpty(r)) {
-    w.update = w.has_update ? Union(w.update, r) : r;
+    const RECT before = w.has_update ? w.update : RECT{0, 0, 0, 0};
+    w.update = Union(before, r);
     w.has_update = true;
     w.erase = w.erase || erase;
+    // The update area is one rectangle: joining two apart takes in what lies between them, which the
+    // window paints over too, children included, so those children have to paint again.
+    if (!gdi::IsEmpty(before) && !SameRect(w.update, before) && !SameRect(w.update, r)) {
+      r = w.update;
+      children = true;
+    }
   }
   if (!children) return;
   for (HWND c : w.children) {

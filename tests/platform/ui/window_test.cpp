@@ -233,6 +233,46 @@ TEST_F(WindowTest, PaintingReachesTheScreenAtTheWindowsPlace) {
   EXPECT_EQ(Only("paint").size(), 1u);
 }
 
+// A window painting itself whole in the colour it keeps as its user data.
+LRESULT CALLBACK ColourPainter(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m != WM_PAINT) return DefWindowProcA(h, m, w, l);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  RECT r{};
+  GetClientRect(h, &r);
+  HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrA(h, GWLP_USERDATA)));
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+  EndPaint(h, &ps);
+  return 0;
+}
+
+// Two areas of a parent invalidated apart, one after the other: the parent paints what lies between
+// them too, and the child there paints again over it instead of being lost.
+TEST_F(WindowTest, TheChildBetweenTwoInvalidatedAreasStaysOnTheScreen) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = ColourPainter;
+  wc.lpszClassName = "ColourPainter";
+  RegisterClassA(&wc);
+  const auto make = [&](DWORD style, HWND parent, RECT r, COLORREF colour) {
+    HWND h = Track(CreateWindowExA(0, "ColourPainter", "", style | WS_VISIBLE, r.left, r.top, r.right - r.left,
+                                   r.bottom - r.top, parent, nullptr, nullptr, nullptr));
+    SetWindowLongPtrA(h, GWLP_USERDATA, static_cast<LONG_PTR>(colour));
+    return h;
+  };
+  HWND parent = make(WS_POPUP, nullptr, {0, 0, 200, 200}, RGB(0, 0, 200));
+  make(WS_CHILD, parent, {10, 150, 40, 190}, RGB(0, 200, 0));
+  Pump();
+  const zx::gdi::Pixel child = zx::gdi::PixelFromColor(RGB(0, 200, 0));
+  ASSERT_EQ(zx::ui::screen::Compose().At(25, 170), child);
+  const RECT topLeft{10, 10, 40, 40}, bottomRight{150, 150, 190, 190};
+  InvalidateRect(parent, &topLeft, TRUE);
+  InvalidateRect(parent, &bottomRight, TRUE);
+  Pump();
+  EXPECT_EQ(zx::ui::screen::Compose().At(25, 170), child);
+  EXPECT_EQ(zx::ui::screen::Compose().At(100, 100), zx::gdi::PixelFromColor(RGB(0, 0, 200)));
+}
+
 TEST_F(WindowTest, TheHeadlessScreenIsTheMachinesSize) {
   HWND top = Make("screen", WS_POPUP, nullptr, RECT{0, 0, 50, 50});
   struct Case {
