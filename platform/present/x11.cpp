@@ -202,6 +202,7 @@ class X11Presenter final : public Presenter {
     if (it == windows_.end()) return;
     XWin& w = it->second;
     XRaiseWindow(display_, w.id);
+    RaiseOwnedWindows(key);
     if (!w.state.popup) {
       if (w.mapped) XSetInputFocus(display_, w.id, RevertToParent, CurrentTime);
       else w.focus_when_mapped = true;
@@ -386,6 +387,27 @@ class X11Presenter final : public Presenter {
     else
       XChangeProperty(display_, w.id, atoms_.net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+  }
+
+  // Owned windows stay above their owner, as the program stacks them: raised after it, in the order
+  // the server stacks them now.
+  void RaiseOwnedWindows(WindowKey owner) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, root_, &root, &parent, &children, &count)) return;
+    const std::vector<Window> stacked(children, children + count);
+    if (children) XFree(children);
+    for (Window id : stacked)
+      if (OwnedBy(KeyOf(id), owner)) XRaiseWindow(display_, id);
+  }
+  bool OwnedBy(WindowKey key, WindowKey owner) const {
+    for (int depth = 0; key && depth < 64; ++depth) {
+      auto it = windows_.find(key);
+      if (it == windows_.end()) return false;
+      key = it->second.state.owner;
+      if (key == owner) return true;
+    }
+    return false;
   }
 
   void Owner(XWin& w) {
