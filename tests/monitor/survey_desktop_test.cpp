@@ -5,12 +5,13 @@
 // screenshots (the rows' icons as the frames' image lists draw them); the shots go to
 // <build>/monitor-shots/.
 //
-// The survey's 5-second timer rebuilds its list, focusing row 0, while its watch does not find the
-// adapter on a listed network: at the start and for a tick or two after every join. A row chosen then
-// may lose the focus before Connect is clicked. So rows are chosen only once the screen shows the
-// connected icon on the joined network's row: the tick that drew it found the row, and no tick rebuilds
-// the list again while the link holds; the row's highlight is then seen before Connect is clicked.
-#include <algorithm>
+// The survey's 5-second timer rebuilds its list, focusing row 0, on the tick after its watch found the
+// adapter disconnected or on a network the list does not show: at the start, and after a join whose
+// association a tick fell into. A row chosen then may lose the focus before Connect is clicked, and
+// the link being up says nothing about it (the old row keeps the connected icon until the next tick).
+// So rows are chosen only once the screen shows the connected icon on the joined network's row: the
+// tick that drew it found the row, and no tick rebuilds the list while the link holds. The row's
+// highlight is then seen before Connect is clicked.
 #include <map>
 #include <sstream>
 
