@@ -3,8 +3,7 @@
 // page's controls, and the sheet ended from outside (Exit, adapter loss, Zero Configuration).
 #include <filesystem>
 
-#include "ProfileSheet.h"
-#include "profile_fixture.h"
+#include "edit_sheet_fixture.h"
 #include "zx/gdi/surface.h"
 
 namespace tabbed_testing {
@@ -12,38 +11,6 @@ namespace {
 
 namespace world = sim::adapter::world;
 using Texts = std::vector<std::string>;
-
-class ProfileSheetTest : public ProfilePageTest {
- protected:
-  CProfileSheet* Edit() { return Page().m_pProfileSheet; }
-  HWND EditWindow() { return Edit() != nullptr ? Edit()->GetSafeHwnd() : nullptr; }
-  HWND Config() { return Edit()->m_SysConfigPage.GetSafeHwnd(); }
-  HWND ConfigControl(int id) { return Ui().Control(Config(), id); }
-  void SetText(int id, const std::string& text) {
-    HWND control = ConfigControl(id);
-    Ui().RunOnProgram([control, text] { ::SetWindowTextA(control, text.c_str()); });
-  }
-  void PickNetworkType(int index) { PickComboRow(Edit()->m_SysConfigPage, IDC_SYSCONFIG_NETWORK_TYPE, index); }
-  void PressOk() { Ui().ClickControl(EditWindow(), IDOK); }
-  // Starts Add; the sheet is up on its Configuration page.
-  void StartAdd() {
-    Click(IDC_PROFILEPAGE_ADD);
-    ASSERT_NE(EditWindow(), nullptr);
-    ASSERT_EQ(Ui().FindWindow("Add Profile"), EditWindow());
-  }
-  void StartEdit(int row) {
-    Ui().ChooseListRow(List(), row);
-    Click(IDC_PROFILEPAGE_EDIT);
-    ASSERT_NE(EditWindow(), nullptr);
-    ASSERT_EQ(Ui().FindWindow("Edit Profile"), EditWindow());
-  }
-  std::string Selected(int id) {
-    HWND combo = ConfigControl(id);
-    const int at = Ui().ComboSelection(combo);
-    const Texts items = Ui().ComboItems(combo);
-    return at >= 0 && at < static_cast<int>(items.size()) ? items[at] : std::string();
-  }
-};
 
 // Add with the button's defaults and nothing typed: an infrastructure profile named PROF1, saved with
 // the radio defaults and the first allowed channel, and none of the values only the wizard writes.
