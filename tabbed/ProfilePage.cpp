@@ -193,11 +193,10 @@ BOOL CProfilePage::SurveyHoldsNetwork() const {
   return sheet->m_SiteSurvPage.m_bKeepSsid || sheet->m_SiteSurvPage.m_bKeepBssid;
 }
 
-// Both front ends' holds end, so that no watch sets its network against the activated profile.
 void CProfilePage::ClearSurveyHolds() {
   ReleaseSurveyHolds();
   CZePropSheet* sheet = dynamic_cast<CZePropSheet*>(Sheet());
-  if (sheet != NULL && sheet->m_SiteSurvPage.GetSafeHwnd() != NULL) sheet->m_SiteSurvPage.ClearHolds();
+  if (sheet != NULL) sheet->m_SiteSurvPage.ClearHolds();
 }
 
 void CProfilePage::OnTimer(UINT_PTR nIDEvent) {

@@ -77,6 +77,7 @@ class CProfilePage : public CPropertyPage {
   void SetRowImage(int row, int image);
   // The Site Survey page of the sheet, while it has a window and holds the adapter on its network.
   BOOL SurveyHoldsNetwork() const;
+  // Ends the holds of both site survey views (the skinned frame's and this sheet's page).
   void ClearSurveyHolds();
   int ShowMessage(UINT nIDPrompt, UINT nType);
   BOOL Alive() const { return m_hWnd != NULL && ::IsWindow(m_hWnd); }
