@@ -229,6 +229,52 @@ TEST_F(SkinControlsTest, ColorLabelsAreTransparentOrFilledWithTheirColour) {
   EXPECT_EQ(ClientPixel(dlg_.m_chkColor.m_hWnd, 95, 8), zx::gdi::PixelFromColor(::GetSysColor(COLOR_WINDOW)));
 }
 
+// A transparent label shows only its text over the page after each change of its look: nothing it
+// showed before stays behind. What it showed is made plain by filling it with the colour of its last
+// text first (the test font's glyphs are solid cells: a text redrawn over itself would hide stale pixels).
+TEST_F(SkinControlsTest, TransparentLabelShowsOnlyThePageAndItsCurrentText) {
+  constexpr std::uint32_t kText = 0x0000FF;
+  const std::uint32_t kGrey = zx::gdi::PixelFromColor(::GetSysColor(COLOR_GRAYTEXT));
+  CColorStatic& label = dlg_.m_lblLabel;
+  label.SetTextColor(zx::gdi::ColorFromPixel(kText));
+  label.SetWindowText("Format for key");
+  driver_->Idle();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::uint32_t text;  // the colour its text shows in; the page alone when the label has no text
+    const char* shot;    // a picture of the dialog afterwards for a person to look at
+  };
+  const Step steps[] = {
+      {"disabled", [&] { label.EnableWindow(FALSE); }, kGrey, "label_disabled.png"},
+      {"enabled again", [&] { label.EnableWindow(TRUE); }, kText, "label_enabled_again.png"},
+      {"text cleared", [&] { label.SetWindowText(""); }, kPage, "label_text_cleared.png"},
+  };
+  std::filesystem::create_directories(ZX_SKIN_SHOTS);
+  std::uint32_t before = kText;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    CRect rc;
+    label.GetClientRect(&rc);
+    CClientDC(&label).FillSolidRect(&rc, zx::gdi::ColorFromPixel(before));
+    step.change();
+    driver_->Idle();
+    ASSERT_TRUE(driver_->WindowShot(dlg_.m_hWnd, std::filesystem::path(ZX_SKIN_SHOTS) / step.shot));
+    bool text_shown = step.text == kPage;
+    const zx::gdi::Surface& screen = zx::ui::screen::Compose();
+    POINT at{0, 0};
+    ::ClientToScreen(label.m_hWnd, &at);
+    for (int y = 0; y < rc.Height(); ++y)
+      for (int x = 0; x < rc.Width(); ++x) {
+        const std::uint32_t shown = screen.At(at.x + x, at.y + y);
+        ASSERT_TRUE(shown == kPage || shown == step.text) << std::hex << shown << " at " << std::dec << x << "," << y;
+        text_shown = text_shown || shown == step.text;
+      }
+    EXPECT_TRUE(text_shown);
+    before = step.text;
+  }
+}
+
 TEST_F(SkinControlsTest, ColorLabelToolTipHasOneToolOverTheLabel) {
   EXPECT_EQ(dlg_.m_lblLabel.GetToolTip(), nullptr);
   dlg_.m_lblLabel.SetToolTipText("Signal in percent");

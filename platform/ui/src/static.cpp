@@ -76,6 +76,13 @@ void Paint(Window& w, HDC dc) {
   DrawTextA(dc, w.text.c_str(), -1, &r, format);
 }
 
+// A new look (text, enabled state) over the old one: a transparent static shows its parent through, so
+// the parent repaints under it first, else the old look stays visible around the new one.
+void RepaintOverParent(Window& w) {
+  Invalidate(w, nullptr, true, false);
+  InvalidateParentArea(w);
+}
+
 void FitToImage(Window& w) {
   StaticState& s = StateOf(w);
   if (!s.image || (w.style & SS_TYPEMASK) != SS_BITMAP) return;
@@ -109,14 +116,10 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_SETTEXT: {
       LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
-      if ((w = FindLive(hwnd))) {
-        Invalidate(*w, nullptr, true, false);
-        // A transparent static shows its parent through: the parent repaints under it.
-        InvalidateParentArea(*w);
-      }
+      if ((w = FindLive(hwnd))) RepaintOverParent(*w);
       return r;
     }
-    case WM_ENABLE: Invalidate(*w, nullptr, true, false); return 0;
+    case WM_ENABLE: RepaintOverParent(*w); return 0;
     case STM_SETIMAGE: {
       HANDLE old = s.image;
       s.image = reinterpret_cast<HANDLE>(lp);
