@@ -72,14 +72,14 @@ void Invalidate(Window& w, const RECT* client_rect, bool erase, bool children) {
     w.update = Union(before, r);
     w.has_update = true;
     w.erase = w.erase || erase;
-    // The update area is one rectangle: joining two apart takes in what lies between them, which the
-    // window paints over too, children included, so those children have to paint again.
-    if (!gdi::IsEmpty(before) && !SameRect(w.update, before) && !SameRect(w.update, r)) {
-      r = w.update;
-      children = true;
-    }
+    // The update area is one rectangle around everything invalidated since the last paint, and the
+    // window paints all of it, over its children there too: when joining took in more than either
+    // piece, the children between must paint again even where only the window was asked for.
+    if (!gdi::IsEmpty(before) && !SameRect(w.update, before) && !SameRect(w.update, r)) children = true;
   }
   if (!children) return;
+  // Each child under that rectangle repaints after the window, also those between the pieces.
+  if (!gdi::IsEmpty(r)) r = w.update;
   for (HWND c : w.children) {
     Window* child = Find(c);
     if (!child || !child->Visible()) continue;

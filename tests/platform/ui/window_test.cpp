@@ -1,4 +1,5 @@
 // Windows, messages, timers, input and painting of the window manager.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,42 @@ TEST_F(WindowTest, TheChildBetweenTwoInvalidatedAreasStaysOnTheScreen) {
   Pump();
   EXPECT_EQ(zx::ui::screen::Compose().At(25, 170), child);
   EXPECT_EQ(zx::ui::screen::Compose().At(100, 100), zx::gdi::PixelFromColor(RGB(0, 0, 200)));
+}
+
+// A parent paints the one rectangle around all that was invalidated in it since it last painted: the
+// children inside that rectangle show themselves again afterwards, also those between its pieces.
+TEST_F(WindowTest, ChildrenBetweenTheRepaintedPiecesOfTheirParentShowThemselvesAgain) {
+  HWND parent = Make("p", WS_POPUP | WS_VISIBLE, nullptr, {40, 30, 280, 210});
+  auto child = [&](const char* cls, DWORD style, RECT r) {
+    return Track(CreateWindowExA(0, cls, cls, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                                 r.bottom - r.top, parent, nullptr, nullptr, nullptr));
+  };
+  HWND top = child("Static", SS_LEFT, {10, 10, 110, 26});
+  HWND between = child("Edit", WS_BORDER, {10, 60, 160, 80});
+  HWND bottom = child("Static", SS_LEFT, {120, 140, 220, 156});
+  const std::uint32_t kEditFace = zx::gdi::PixelFromColor(GetSysColor(COLOR_WINDOW));
+  auto between_shows = [&] {
+    Pump();
+    POINT p{100, 10};
+    ClientToScreen(between, &p);
+    return zx::ui::screen::Compose().At(p.x, p.y) == kEditFace;
+  };
+  ASSERT_TRUE(between_shows());
+  const RECT top_piece{10, 10, 110, 26}, bottom_piece{120, 140, 220, 156};
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"two pieces invalidated", [&] { InvalidateRect(parent, &top_piece, TRUE), InvalidateRect(parent, &bottom_piece, TRUE); }},
+      {"two statics disabled", [&] { EnableWindow(top, FALSE), EnableWindow(bottom, FALSE); }},
+      {"two statics retitled", [&] { SetWindowTextA(top, "Key Index"), SetWindowTextA(bottom, "Key Length"); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.apply();
+    EXPECT_TRUE(between_shows());
+  }
 }
 
 TEST_F(WindowTest, TheHeadlessScreenIsTheMachinesSize) {
