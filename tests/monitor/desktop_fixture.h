@@ -16,7 +16,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,4 +165,120 @@ class MonitorUser {
   RECT monitor_;
 };
 
+inline constexpr char kDriverKey[] =
+    "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0001";
+inline const std::string kStationKey = std::string(kDriverKey) + "\\Profile\\Station";
+
+// The values of a REGEDIT4 export, by key and name, each as its data is written.
+using Exported = std::map<std::string, std::map<std::string, std::string>>;
+inline Exported ParseExport(const std::string& text) {
+  Exported keys;
+  std::istringstream in(text);
+  std::string line, key;
+  while (std::getline(in, line)) {
+    if (line.size() > 2 && line.front() == '[' && line.back() == ']') key = line.substr(1, line.size() - 2);
+    const size_t equals = line.find("\"=");
+    if (!key.empty() && line.size() > 1 && line.front() == '"' && equals != std::string::npos)
+      keys[key][line.substr(1, equals - 1)] = line.substr(equals + 2);
+  }
+  return keys;
+}
+// A text value as the export writes it (texts without quotes or backslashes).
+inline std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The folder of the screenshots, made when first asked for.
+inline std::string Shots() {
+  std::filesystem::create_directories(ZX_MONITOR_SHOTS);
+  return ZX_MONITOR_SHOTS;
+}
+
+// How much of a skin bitmap (its rows from `top`, `height` of them, all by default) the screen shows at
+// a point of a window, 0 to 1: every second pixel of every second row compared.
+inline double Matching(const zx::gdi::Surface& shot, const RECT& window, const zx::gdi::Surface& bitmap, int x, int y,
+                       int top = 0, int height = -1) {
+  if (height < 0) height = bitmap.Height() - top;
+  int same = 0, all = 0;
+  for (int by = 0; by < height; by += 2)
+    for (int bx = 0; bx < bitmap.Width(); bx += 2, ++all)
+      same += MonitorUser::At(shot, window, x + bx, y + by) == (bitmap.At(bx, top + by) & 0xFFFFFF);
+  return all ? static_cast<double>(same) / all : 0;
+}
+
+// TAVELIX on a private X server with a tray manager, its monitor window up and the card on the network
+// the start joins (the driver key's "street-free" unless told).
+class DesktopTest : public ::testing::Test {
+ protected:
+  // `prepare` changes the machine before the program starts; the server is `width` x `height`.
+  bool Start(const std::string& scenario, const std::function<void()>& prepare = nullptr, int width = 1024,
+             int height = 768, const std::string& joined = "street-free") {
+    machine_.emplace(scenario);
+    if (prepare) prepare();
+    x_.emplace(width, height);
+    if (!x_->Running()) {
+      ADD_FAILURE() << x_->Error();
+      return false;
+    }
+    if (!x_->StartTrayManager()) {
+      skipped_ = true;
+      return false;
+    }
+    program_.emplace(false);
+    if (!Within(30, [&] { return (monitor_ = MonitorOf(program_->pid)).has_value(); })) {
+      ADD_FAILURE() << "no monitor window";
+      return false;
+    }
+    user_.emplace(*x_, monitor_->rect);
+    if (!Within(30, [&] { return Linked(joined); })) {
+      ADD_FAILURE() << "the start did not join " << joined << ": " << Zxsim("show");
+      return false;
+    }
+    return true;
+  }
+  void TearDown() override {
+    program_.reset();
+    x_.reset();
+    machine_.reset();
+  }
+
+  // Waits for the server to show what `shows` looks for, keeping the last screenshot.
+  bool ScreenShows(double seconds, const std::function<bool(const zx::gdi::Surface&)>& shows) {
+    return Within(seconds, [&] { return x_->Screenshot(0, &shot_) && shows(shot_); });
+  }
+  void Save(const char* name) { zx::gdi::WritePng(shot_, std::filesystem::path(Shots()) / name); }
+  const RECT& W() const { return monitor_->rect; }
+  // A tab of the monitor window pressed and the server showing it selected.
+  bool SelectTab(int x, int y, const char* selectedFace) {
+    const zx::gdi::Surface face = SkinBitmap(selectedFace);
+    user_->Click(x + 62, y + 19);
+    return ScreenShows(30, [&](const zx::gdi::Surface& s) { return Matching(s, W(), face, x, y) > 0.9; });
+  }
+  // The driver key exported, its secrets left out unless asked for.
+  std::string Export(bool secrets = false) {
+    return Zxsim(std::string("reg export ") + (secrets ? "--secrets " : "") + "\"" + kDriverKey + "\"");
+  }
+  bool Linked(const std::string& ssid) {
+    return Zxsim("show").find("link: connected \"" + ssid + "\"") != std::string::npos;
+  }
+
+  std::optional<Machine> machine_;
+  std::optional<zx::present::testing::XvfbSession> x_;
+  std::optional<Program> program_;
+  std::optional<WindowRecord> monitor_;
+  std::optional<MonitorUser> user_;
+  zx::gdi::Surface shot_;
+  bool skipped_ = false;
+};
+
 }  // namespace desktop_testing
+
+// Starts as DesktopTest::Start with these arguments, or skips the test where the machine cannot run it.
+#define START_OR_SKIP(...)                                                                             \
+  do {                                                                                                 \
+    if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter";                    \
+    std::string missing;                                                                               \
+    if (!zx::present::testing::XvfbAvailable(&missing)) GTEST_SKIP() << missing << " not installed";  \
+    if (!Start(__VA_ARGS__)) {                                                                         \
+      if (skipped_) GTEST_SKIP() << "no tray manager (trayer) installed";                              \
+      return;                                                                                          \
+    }                                                                                                  \
+  } while (0)

@@ -16,18 +16,14 @@
 namespace frame_testing {
 namespace {
 
-using desktop_testing::Machine;
-using desktop_testing::MonitorOf;
-using desktop_testing::MonitorUser;
-using desktop_testing::Program;
+using desktop_testing::DesktopTest;
+using desktop_testing::kDriverKey;
+using desktop_testing::Matching;
 using desktop_testing::SkinBitmap;
 using desktop_testing::WindowRecord;
 using desktop_testing::Within;
 using desktop_testing::Zxsim;
-using zx::present::testing::XvfbSession;
 
-const char kDriverKey[] =
-    "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0001";
 const char kConnection[] = "\"Wireless Network Connection\"";
 const char kInstance[] = "PCI\\VEN_1F3A&DEV_0201&SUBSYS_02011F3A&REV_01\\4&2C5E1F0&0&58F0";
 const char kStaticAddress[] = "192.168.1.20";
@@ -102,22 +98,8 @@ int DriverStarts() {
 
 const sim::network::InterfaceState* CardOf(const sim::network::TcpipState& state) { return state.Find("card"); }
 
-std::string Shots() {
-  std::filesystem::create_directories(ZX_MONITOR_SHOTS);
-  return ZX_MONITOR_SHOTS;
-}
-
 std::uint32_t ScreenAt(const zx::gdi::Surface& shot, const RECT& window, int x, int y) {
   return shot.At(window.left + x, window.top + y) & 0xFFFFFF;
-}
-
-// How much of a bitmap the screen shows at a point of a window, 0 to 1.
-double Matching(const zx::gdi::Surface& shot, const RECT& window, const zx::gdi::Surface& bitmap, int x, int y) {
-  int same = 0, all = 0;
-  for (int by = 0; by < bitmap.Height(); by += 2)
-    for (int bx = 0; bx < bitmap.Width(); bx += 2, ++all)
-      same += ScreenAt(shot, window, x + bx, y + by) == (bitmap.At(bx, by) & 0xFFFFFF);
-  return all ? static_cast<double>(same) / all : 0;
 }
 
 // A value field as the window paints it: opaque in the window colour, the text in the value colour and
@@ -170,47 +152,8 @@ std::optional<int> CoverLeft(const zx::gdi::Surface& shot, const RECT& window, c
 // The cover's left edge for a signal average in percent.
 int CoverLeftFor(int percent) { return kSignalBarX + percent * kCoverWidth / 100; }
 
-class LinkInfoDesktop : public ::testing::Test {
+class LinkInfoDesktop : public DesktopTest {
  protected:
-  // An XP machine with the network tools and the two profiles; TAVELIX on the server, its monitor
-  // window up and the start's profile joined.
-  bool Start() {
-    machine_.emplace(StreetScenario());
-    InstallTools();
-    WriteProfiles();
-    // Room below the monitor window for the signal status window (400 x 500 at 177, 276).
-    x_.emplace(1280, 1024);
-    if (!x_->Running()) {
-      ADD_FAILURE() << x_->Error();
-      return false;
-    }
-    if (!x_->StartTrayManager()) {
-      skipped_ = true;
-      return false;
-    }
-    program_.emplace(false);
-    if (!Within(30, [&] { return (monitor_ = MonitorOf(program_->pid)).has_value(); })) {
-      ADD_FAILURE() << "no monitor window";
-      return false;
-    }
-    user_.emplace(*x_, monitor_->rect);
-    if (!Within(30, [&] { return Zxsim("show").find("link: connected \"street-free\"") != std::string::npos; })) {
-      ADD_FAILURE() << "the start did not join street-free: " << Zxsim("show");
-      return false;
-    }
-    return true;
-  }
-  void TearDown() override {
-    program_.reset();
-    x_.reset();
-    machine_.reset();
-  }
-
-  bool ScreenShows(double seconds, const std::function<bool(const zx::gdi::Surface&)>& shows) {
-    return Within(seconds, [&] { return x_->Screenshot(0, &shot_) && shows(shot_); });
-  }
-  void Save(const char* name) { zx::gdi::WritePng(shot_, std::filesystem::path(Shots()) / name); }
-
   // The program's signal status window: its visible top-level dialog of 400 x 500.
   std::optional<WindowRecord> StatusWindow() {
     for (const auto& r : zx::ui::machine::Windows())
@@ -219,33 +162,15 @@ class LinkInfoDesktop : public ::testing::Test {
         return r;
     return std::nullopt;
   }
-
-  std::optional<Machine> machine_;
-  std::optional<XvfbSession> x_;
-  std::optional<Program> program_;
-  std::optional<WindowRecord> monitor_;
-  std::optional<MonitorUser> user_;
-  zx::gdi::Surface shot_;
-  bool skipped_ = false;
 };
-
-#define START_OR_SKIP()                                                                              \
-  do {                                                                                                \
-    if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter";                   \
-    std::string missing;                                                                              \
-    if (!zx::present::testing::XvfbAvailable(&missing)) GTEST_SKIP() << missing << " not installed"; \
-    if (!Start()) {                                                                                   \
-      if (skipped_) GTEST_SKIP() << "no tray manager (trayer) installed";                             \
-      return;                                                                                         \
-    }                                                                                                 \
-  } while (0)
 
 // The Link Info tab and More...; the street network's signal from -72 to -60 dBm moves the cover, with
 // no input, from the 44 % it showed to the average of 44 and 76 % at the next refresh, and on to 76 %;
 // then "office" chosen in the box: its static address through netsh.exe, the adapter restarted by
 // devcon.exe, the link back, and the window's fields showing the address set and DHCP off.
 TEST_F(LinkInfoDesktop, TheSignalStatusWindowFollowsTheSignalAndAStaticProfile) {
-  START_OR_SKIP();
+  // Room below the monitor window for the signal status window (400 x 500 at 177, 276).
+  START_OR_SKIP(StreetScenario(), [] { InstallTools(); WriteProfiles(); }, 1280, 1024);
   const zx::gdi::Surface tab = SkinBitmap("LinkInfo_m_Clicked.bmp");
   user_->Click(20 + 62, 204 + 19);
   ASSERT_TRUE(ScreenShows(30, [&](const zx::gdi::Surface& s) { return Matching(s, monitor_->rect, tab, 20, 204) > 0.9; }))

@@ -2,57 +2,24 @@
 // docked icon through the profile wizard to a WEP profile the adapter joins. What the program did is
 // read from the machine through zxsim (the registry as exported, the adapter's link); the server's
 // screenshots go to <build>/monitor-shots/.
-#include <map>
-#include <sstream>
 
 #include "desktop_fixture.h"
 
 namespace frame_testing {
 namespace {
 
-using desktop_testing::Machine;
+using desktop_testing::DesktopTest;
+using desktop_testing::Exported;
+using desktop_testing::kStationKey;
+using desktop_testing::Matching;
 using desktop_testing::MonitorOf;
 using desktop_testing::MonitorUser;
-using desktop_testing::Program;
+using desktop_testing::ParseExport;
+using desktop_testing::Quoted;
 using desktop_testing::SkinBitmap;
 using desktop_testing::Within;
 using desktop_testing::Zxsim;
-using zx::present::testing::XvfbSession;
 
-const char kDriverKey[] =
-    "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0001";
-const std::string kStationKey = std::string(kDriverKey) + "\\Profile\\Station";
-
-// The values of a REGEDIT4 export, by key and name, each as its data is written.
-using Exported = std::map<std::string, std::map<std::string, std::string>>;
-Exported ParseExport(const std::string& text) {
-  Exported keys;
-  std::istringstream in(text);
-  std::string line, key;
-  while (std::getline(in, line)) {
-    if (line.size() > 2 && line.front() == '[' && line.back() == ']') key = line.substr(1, line.size() - 2);
-    const size_t equals = line.find("\"=");
-    if (!key.empty() && line.size() > 1 && line.front() == '"' && equals != std::string::npos)
-      keys[key][line.substr(1, equals - 1)] = line.substr(equals + 2);
-  }
-  return keys;
-}
-// A text value as the export writes it (texts without quotes or backslashes).
-std::string ExportedText(const std::string& text) { return "\"" + text + "\""; }
-
-std::string Shots() {
-  std::filesystem::create_directories(ZX_MONITOR_SHOTS);
-  return ZX_MONITOR_SHOTS;
-}
-
-// How much of a skin bitmap the screen shows at a point of the monitor window, 0 to 1.
-double Matching(const zx::gdi::Surface& shot, const RECT& w, const zx::gdi::Surface& bitmap, int x, int y) {
-  int same = 0, all = 0;
-  for (int by = 0; by < bitmap.Height(); by += 2)
-    for (int bx = 0; bx < bitmap.Width(); bx += 2, ++all)
-      same += MonitorUser::At(shot, w, x + bx, y + by) == (bitmap.At(bx, by) & 0xFFFFFF);
-  return all ? static_cast<double>(same) / all : 0;
-}
 // The share of white in the frame area above the animations, 0 to 1: the wizard's pages are white.
 double WhiteInFrame(const zx::gdi::Surface& shot, const RECT& w) {
   int white = 0, all = 0;
@@ -68,52 +35,8 @@ int DarkInFrame(const zx::gdi::Surface& shot, const RECT& w, int x0, int y0, int
   return dark;
 }
 
-// TAVELIX on a private X server with a tray manager, its monitor window up.
-class ProfileDesktop : public ::testing::Test {
+class ProfileDesktop : public DesktopTest {
  protected:
-  bool Start(const std::string& scenario) {
-    machine_.emplace(scenario);
-    x_.emplace(1024, 768);
-    if (!x_->Running()) {
-      ADD_FAILURE() << x_->Error();
-      return false;
-    }
-    if (!x_->StartTrayManager()) {
-      skipped_ = true;
-      return false;
-    }
-    program_.emplace(false);
-    if (!Within(30, [&] { return (monitor_ = MonitorOf(program_->pid)).has_value(); })) {
-      ADD_FAILURE() << "no monitor window";
-      return false;
-    }
-    user_.emplace(*x_, monitor_->rect);
-    // The start's own settings have gone out and the card is on the network the driver key names.
-    if (!Within(30, [&] { return Linked("street-free"); })) {
-      ADD_FAILURE() << "the start did not join street-free: " << Zxsim("show");
-      return false;
-    }
-    return true;
-  }
-  void TearDown() override {
-    program_.reset();
-    x_.reset();
-    machine_.reset();
-  }
-
-  // Waits for the server to show what `shows` looks for, keeping the last screenshot.
-  bool ScreenShows(double seconds, const std::function<bool(const zx::gdi::Surface&)>& shows) {
-    return Within(seconds, [&] { return x_->Screenshot(0, &shot_) && shows(shot_); });
-  }
-  void Save(const char* name) { zx::gdi::WritePng(shot_, std::filesystem::path(Shots()) / name); }
-  const RECT& W() const { return monitor_->rect; }
-
-  // The tab pressed and the server showing it selected.
-  bool SelectTab(int x, int y, const char* selectedFace) {
-    const zx::gdi::Surface face = SkinBitmap(selectedFace);
-    user_->Click(x + 62, y + 19);
-    return ScreenShows(30, [&](const zx::gdi::Surface& s) { return Matching(s, W(), face, x, y) > 0.9; });
-  }
   // The wizard's page is up (the tabs disabled, a white page), with `also` on it.
   bool WizardPageShows(const std::function<bool(const zx::gdi::Surface&)>& also) {
     const zx::gdi::Surface disabled = SkinBitmap("Profile_m_Disabled.bmp");
@@ -121,31 +44,7 @@ class ProfileDesktop : public ::testing::Test {
       return Matching(s, W(), disabled, 20, 124) > 0.9 && WhiteInFrame(s, W()) > 0.6 && also(s);
     });
   }
-  std::string Export(bool secrets = false) {
-    return Zxsim(std::string("reg export ") + (secrets ? "--secrets " : "") + "\"" + kDriverKey + "\"");
-  }
-  bool Linked(const std::string& ssid) {
-    return Zxsim("show").find("link: connected \"" + ssid + "\"") != std::string::npos;
-  }
-  std::optional<Machine> machine_;
-  std::optional<XvfbSession> x_;
-  std::optional<Program> program_;
-  std::optional<desktop_testing::WindowRecord> monitor_;
-  std::optional<MonitorUser> user_;
-  zx::gdi::Surface shot_;
-  bool skipped_ = false;
 };
-
-#define START_OR_SKIP(scenario)                                                               \
-  do {                                                                                         \
-    if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter";            \
-    std::string missing;                                                                       \
-    if (!zx::present::testing::XvfbAvailable(&missing)) GTEST_SKIP() << missing << " not installed"; \
-    if (!Start(scenario)) {                                                                    \
-      if (skipped_) GTEST_SKIP() << "no tray manager (trayer) installed";                      \
-      return;                                                                                  \
-    }                                                                                          \
-  } while (0)
 
 // From the docked icon to the profile frame's New, through every step of the wizard (a typed 64-bit hex
 // key, static addresses) to Finish; the profile's key as exported, its secrets left out unless asked
@@ -222,15 +121,15 @@ TEST_F(ProfileDesktop, TheWizardFromTheIconToAJoinedNetwork) {
   const std::string office = kStationKey + "\\office";
   Exported exported;
   ASSERT_TRUE(Within(30, [&] { return (exported = ParseExport(Export(true))).count(office) > 0; })) << Export();
-  EXPECT_EQ(exported[office]["SSID"], ExportedText("cafe"));
-  EXPECT_EQ(exported[office]["WEPKey1"], ExportedText("0a1b2c3d4e"));
-  EXPECT_EQ(exported[office]["InputKey1"], ExportedText("0a1b2c3d4e"));
-  EXPECT_EQ(exported[office]["IPAddress"], ExportedText("192.168.1.20"));
-  EXPECT_EQ(exported[office]["DefaultGateway"], ExportedText("192.168.1.1"));
+  EXPECT_EQ(exported[office]["SSID"], Quoted("cafe"));
+  EXPECT_EQ(exported[office]["WEPKey1"], Quoted("0a1b2c3d4e"));
+  EXPECT_EQ(exported[office]["InputKey1"], Quoted("0a1b2c3d4e"));
+  EXPECT_EQ(exported[office]["IPAddress"], Quoted("192.168.1.20"));
+  EXPECT_EQ(exported[office]["DefaultGateway"], Quoted("192.168.1.1"));
   const std::string masked = Export();
   EXPECT_EQ(ParseExport(masked)[office].count("WEPKey1"), 0u) << masked;
   EXPECT_NE(masked.find("; \"WEPKey1\" (10 characters) left out: a secret"), std::string::npos) << masked;
-  EXPECT_EQ(masked.find(ExportedText("0a1b2c3d4e")), std::string::npos) << "a key in the clear";
+  EXPECT_EQ(masked.find(Quoted("0a1b2c3d4e")), std::string::npos) << "a key in the clear";
 
   user_->ClickInFrame(295 + 37, 225 + 13);  // Connect
   EXPECT_TRUE(Within(30, [&] { return Linked("cafe"); })) << Zxsim("show");

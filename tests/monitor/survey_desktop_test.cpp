@@ -12,8 +12,6 @@
 // So rows are chosen only once the screen shows the connected icon on the joined network's row: the
 // tick that drew it found the row, and no tick rebuilds the list while the link holds. The row's
 // highlight is then seen before Connect is clicked.
-#include <map>
-#include <sstream>
 
 #include "desktop_fixture.h"
 #include "resource.h"
@@ -22,21 +20,20 @@
 namespace frame_testing {
 namespace {
 
-using desktop_testing::Machine;
+using desktop_testing::DesktopTest;
+using desktop_testing::Exported;
+using desktop_testing::kDriverKey;
+using desktop_testing::kStationKey;
+using desktop_testing::Matching;
 using desktop_testing::ModalOf;
-using desktop_testing::MonitorOf;
 using desktop_testing::MonitorUser;
-using desktop_testing::Program;
+using desktop_testing::ParseExport;
+using desktop_testing::Quoted;
 using desktop_testing::SkinBitmap;
 using desktop_testing::WindowRecord;
 using desktop_testing::Within;
 using desktop_testing::Zxsim;
 using zx::gdi::Surface;
-using zx::present::testing::XvfbSession;
-
-const char kDriverKey[] =
-    "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0001";
-const std::string kStationKey = std::string(kDriverKey) + "\\Profile\\Station";
 const char kAddProfileQuestion[] = "Do you wnat to add pfofile?";
 
 // The desk hears only "street-free" (the driver key's network, joined at the start), the open "plaza"
@@ -58,36 +55,6 @@ std::string SurveyScenario() {
          "network = homenet\n"
          "\n[ap.backroom]\nssid = \"backroom\"\nbssid = 00-11-22-33-44-99\nchannel = 9\nphy = g\nsecurity = open\n"
          "hidden = yes\nnetwork = homenet\n";
-}
-
-// The values of a REGEDIT4 export, by key and name, each as its data is written.
-using Exported = std::map<std::string, std::map<std::string, std::string>>;
-Exported ParseExport(const std::string& text) {
-  Exported keys;
-  std::istringstream in(text);
-  std::string line, key;
-  while (std::getline(in, line)) {
-    if (line.size() > 2 && line.front() == '[' && line.back() == ']') key = line.substr(1, line.size() - 2);
-    const size_t equals = line.find("\"=");
-    if (!key.empty() && line.size() > 1 && line.front() == '"' && equals != std::string::npos)
-      keys[key][line.substr(1, equals - 1)] = line.substr(equals + 2);
-  }
-  return keys;
-}
-std::string ExportedText(const std::string& text) { return "\"" + text + "\""; }
-
-std::string Shots() {
-  std::filesystem::create_directories(ZX_MONITOR_SHOTS);
-  return ZX_MONITOR_SHOTS;
-}
-
-// How much of a skin bitmap the screen shows at a point of the monitor window, 0 to 1.
-double Matching(const Surface& shot, const RECT& w, const Surface& bitmap, int x, int y) {
-  int same = 0, all = 0;
-  for (int by = 0; by < bitmap.Height(); by += 2)
-    for (int bx = 0; bx < bitmap.Width(); bx += 2, ++all)
-      same += MonitorUser::At(shot, w, x + bx, y + by) == (bitmap.At(bx, by) & 0xFFFFFF);
-  return all ? static_cast<double>(same) / all : 0;
 }
 
 // ---- the rows of the frames' lists, as the screen shows them ----
@@ -215,49 +182,8 @@ RECT ClientOfModal(const RECT& window) {
   return {window.left - frame.left, window.top - frame.top, window.right - frame.right, window.bottom - frame.bottom};
 }
 
-// TAVELIX on a private X server with a tray manager, its monitor window up and the card on street-free.
-class SurveyDesktop : public ::testing::Test {
+class SurveyDesktop : public DesktopTest {
  protected:
-  bool Start(const std::string& scenario) {
-    machine_.emplace(scenario);
-    x_.emplace(1024, 768);
-    if (!x_->Running()) {
-      ADD_FAILURE() << x_->Error();
-      return false;
-    }
-    if (!x_->StartTrayManager()) {
-      skipped_ = true;
-      return false;
-    }
-    program_.emplace(false);
-    if (!Within(30, [&] { return (monitor_ = MonitorOf(program_->pid)).has_value(); })) {
-      ADD_FAILURE() << "no monitor window";
-      return false;
-    }
-    user_.emplace(*x_, monitor_->rect);
-    if (!Within(30, [&] { return Linked("street-free"); })) {
-      ADD_FAILURE() << "the start did not join street-free: " << Zxsim("show");
-      return false;
-    }
-    return true;
-  }
-  void TearDown() override {
-    program_.reset();
-    x_.reset();
-    machine_.reset();
-  }
-
-  bool ScreenShows(double seconds, const std::function<bool(const Surface&)>& shows) {
-    return Within(seconds, [&] { return x_->Screenshot(0, &shot_) && shows(shot_); });
-  }
-  void Save(const char* name) { zx::gdi::WritePng(shot_, std::filesystem::path(Shots()) / name); }
-  const RECT& W() const { return monitor_->rect; }
-
-  bool SelectTab(int x, int y, const char* selectedFace) {
-    const Surface face = SkinBitmap(selectedFace);
-    user_->Click(x + 62, y + 19);
-    return ScreenShows(30, [&](const Surface& s) { return Matching(s, W(), face, x, y) > 0.9; });
-  }
   // Waits for the shown frame's list to show rows with these icons, and keeps them.
   bool ListShows(const std::vector<UINT>& icons) {
     return ScreenShows(30, [&](const Surface& s) { return IconsOf(rows_ = RowsShown(s, W())) == icons; });
@@ -304,31 +230,8 @@ class SurveyDesktop : public ::testing::Test {
     EXPECT_TRUE(x_->Click(0, client.left + 59 + 37, client.top + 75 + 11));
   }
 
-  std::string Export() { return Zxsim(std::string("reg export --secrets \"") + kDriverKey + "\""); }
-  bool Linked(const std::string& ssid) {
-    return Zxsim("show").find("link: connected \"" + ssid + "\"") != std::string::npos;
-  }
-
-  std::optional<Machine> machine_;
-  std::optional<XvfbSession> x_;
-  std::optional<Program> program_;
-  std::optional<WindowRecord> monitor_;
-  std::optional<MonitorUser> user_;
-  Surface shot_;
   std::vector<ShownRow> rows_;
-  bool skipped_ = false;
 };
-
-#define START_OR_SKIP(scenario)                                                               \
-  do {                                                                                         \
-    if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter";            \
-    std::string missing;                                                                       \
-    if (!zx::present::testing::XvfbAvailable(&missing)) GTEST_SKIP() << missing << " not installed"; \
-    if (!Start(scenario)) {                                                                    \
-      if (skipped_) GTEST_SKIP() << "no tray manager (trayer) installed";                      \
-      return;                                                                                  \
-    }                                                                                          \
-  } while (0)
 
 // The survey's Connect on plaza (Yes, added), on the hidden backroom (its SSID typed, Yes, added), then
 // the profile frame's Connect on plaza: both profiles stored, plaza's values in the driver key and named
@@ -355,7 +258,7 @@ TEST_F(SurveyDesktop, JoinedFromTheSurveyThenConnectedFromTheProfileFrame) {
   EXPECT_TRUE(Within(30, [&] { return Linked("backroom"); })) << Zxsim("show");
   EXPECT_NE(Zxsim("show").find("target: SSID \"backroom\""), std::string::npos) << Zxsim("show");
   ASSERT_TRUE(ListShows({IDI_AP, IDI_AP, IDI_AP_CONNECTED})) << ListSeen() << ", not backroom connected";
-  EXPECT_EQ(ParseExport(Export())[kDriverKey]["CurProfile"], ExportedText("backroom"));
+  EXPECT_EQ(ParseExport(Export(true))[kDriverKey]["CurProfile"], Quoted("backroom"));
 
   // The profile frame: backroom's profile active, connected and first; plaza's below it, then connected.
   ASSERT_TRUE(SelectTab(20, 124, "Profile_m_Clicked.bmp")) << "the Profile tab is not selected";
@@ -377,13 +280,13 @@ TEST_F(SurveyDesktop, JoinedFromTheSurveyThenConnectedFromTheProfileFrame) {
   Save("profile_frame_connected_xvfb.png");
 
   // The registry: both profiles, plaza's named active and its values copied into the driver key.
-  Exported exported = ParseExport(Export());
+  Exported exported = ParseExport(Export(true));
   const std::string plaza = kStationKey + "\\plaza", backroom = kStationKey + "\\backroom";
-  ASSERT_EQ(exported.count(plaza), 1u) << Export();
-  ASSERT_EQ(exported.count(backroom), 1u) << Export();
-  EXPECT_EQ(exported[plaza]["SSID"], ExportedText("plaza"));
-  EXPECT_EQ(exported[backroom]["SSID"], ExportedText("backroom"));
-  EXPECT_EQ(exported[kDriverKey]["CurProfile"], ExportedText("plaza"));
+  ASSERT_EQ(exported.count(plaza), 1u) << Export(true);
+  ASSERT_EQ(exported.count(backroom), 1u) << Export(true);
+  EXPECT_EQ(exported[plaza]["SSID"], Quoted("plaza"));
+  EXPECT_EQ(exported[backroom]["SSID"], Quoted("backroom"));
+  EXPECT_EQ(exported[kDriverKey]["CurProfile"], Quoted("plaza"));
   for (const auto& [name, data] : exported[plaza]) EXPECT_EQ(exported[kDriverKey][name], data) << name;
 }
 

@@ -5,27 +5,24 @@
 // as exported); the server's screenshots of both steps go to <build>/monitor-shots/.
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <sstream>
 
 #include "desktop_fixture.h"
 
 namespace frame_testing {
 namespace {
 
-using desktop_testing::Machine;
+using desktop_testing::DesktopTest;
+using desktop_testing::Exported;
+using desktop_testing::kStationKey;
+using desktop_testing::Matching;
 using desktop_testing::ModalOf;
-using desktop_testing::MonitorOf;
 using desktop_testing::MonitorUser;
-using desktop_testing::Program;
+using desktop_testing::ParseExport;
+using desktop_testing::Quoted;
 using desktop_testing::SkinBitmap;
 using desktop_testing::Within;
 using desktop_testing::Zxsim;
-using zx::present::testing::XvfbSession;
 
-const char kDriverKey[] =
-    "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0001";
-const std::string kStationKey = std::string(kDriverKey) + "\\Profile\\Station";
 const char kSavePrompt[] = "Do you wnat to add encryption mode pfofile?";
 const char kVaultPhrase[] = "vault phrase 2026";
 
@@ -37,34 +34,6 @@ std::string VaultScenario() {
                             kVaultPhrase + "\"\nnetwork = homenet\n\n";
   return Replace(Replace(StreetScenario(), "noise_dbm = -92", "vault = -60\nnoise_dbm = -92"), "[ap.street]\n",
                  vault + "[ap.street]\n");
-}
-
-// The values of a REGEDIT4 export, by key and name, each as its data is written.
-using Exported = std::map<std::string, std::map<std::string, std::string>>;
-Exported ParseExport(const std::string& text) {
-  Exported keys;
-  std::istringstream in(text);
-  std::string line, key;
-  while (std::getline(in, line)) {
-    if (line.size() > 2 && line.front() == '[' && line.back() == ']') key = line.substr(1, line.size() - 2);
-    const size_t equals = line.find("\"=");
-    if (!key.empty() && line.size() > 1 && line.front() == '"' && equals != std::string::npos)
-      keys[key][line.substr(1, equals - 1)] = line.substr(equals + 2);
-  }
-  return keys;
-}
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// How much of a rectangle of a skin bitmap (from its row `top`, `height` rows) the screen shows at a
-// point of the monitor window, 0 to 1.
-double Matching(const zx::gdi::Surface& shot, const RECT& w, const zx::gdi::Surface& bitmap, int x, int y, int top = 0,
-                int height = -1) {
-  if (height < 0) height = bitmap.Height() - top;
-  int same = 0, all = 0;
-  for (int by = 0; by < height; by += 2)
-    for (int bx = 0; bx < bitmap.Width(); bx += 2, ++all)
-      same += MonitorUser::At(shot, w, x + bx, y + by) == (bitmap.At(bx, top + by) & 0xFFFFFF);
-  return all ? static_cast<double>(same) / all : 0;
 }
 
 // The steps' skinned buttons draw one of the four faces of their strip (normal, under the mouse,
@@ -116,46 +85,8 @@ double WhiteIn(const zx::gdi::Surface& shot, const RECT& w, int x0, int y0, int 
 const int kStepX = 172;
 const int kStepY = 82;
 
-// TAVELIX on a private X server with a tray manager, its monitor window up and the card on street-free.
-class SurveyWizardDesktop : public ::testing::Test {
+class SurveyWizardDesktop : public DesktopTest {
  protected:
-  bool Start(const std::string& scenario) {
-    machine_.emplace(scenario);
-    x_.emplace(1024, 768);
-    if (!x_->Running()) {
-      ADD_FAILURE() << x_->Error();
-      return false;
-    }
-    if (!x_->StartTrayManager()) {
-      skipped_ = true;
-      return false;
-    }
-    program_.emplace(false);
-    if (!Within(30, [&] { return (monitor_ = MonitorOf(program_->pid)).has_value(); })) {
-      ADD_FAILURE() << "no monitor window";
-      return false;
-    }
-    user_.emplace(*x_, monitor_->rect);
-    if (!Within(30, [&] { return Linked("street-free"); })) {
-      ADD_FAILURE() << "the start did not join street-free: " << Zxsim("show");
-      return false;
-    }
-    return true;
-  }
-  void TearDown() override {
-    program_.reset();
-    x_.reset();
-    machine_.reset();
-  }
-
-  bool ScreenShows(double seconds, const std::function<bool(const zx::gdi::Surface&)>& shows) {
-    return Within(seconds, [&] { return x_->Screenshot(0, &shot_) && shows(shot_); });
-  }
-  void Save(const char* name) {
-    std::filesystem::create_directories(ZX_MONITOR_SHOTS);
-    zx::gdi::WritePng(shot_, std::filesystem::path(ZX_MONITOR_SHOTS) / name);
-  }
-  const RECT& W() const { return monitor_->rect; }
   void ClickInStep(int sx, int sy) { user_->Click(kStepX + sx, kStepY + sy); }
   // A survey step is up: the monitor window's buttons disabled, the step's own button `strip` at
   // (x, y) of the step, and `also` on the screen.
@@ -184,31 +115,7 @@ class SurveyWizardDesktop : public ::testing::Test {
     })) << "the box is not on the server";
     EXPECT_TRUE(x_->Click(0, x, y));
   }
-  std::string Export(bool secrets) {
-    return Zxsim(std::string("reg export ") + (secrets ? "--secrets " : "") + "\"" + kDriverKey + "\"");
-  }
-  bool Linked(const std::string& ssid) {
-    return Zxsim("show").find("link: connected \"" + ssid + "\"") != std::string::npos;
-  }
-  std::optional<Machine> machine_;
-  std::optional<XvfbSession> x_;
-  std::optional<Program> program_;
-  std::optional<desktop_testing::WindowRecord> monitor_;
-  std::optional<MonitorUser> user_;
-  zx::gdi::Surface shot_;
-  bool skipped_ = false;
 };
-
-#define START_OR_SKIP(scenario)                                                                    \
-  do {                                                                                              \
-    if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter";                 \
-    std::string missing;                                                                            \
-    if (!zx::present::testing::XvfbAvailable(&missing)) GTEST_SKIP() << missing << " not installed"; \
-    if (!Start(scenario)) {                                                                         \
-      if (skipped_) GTEST_SKIP() << "no tray manager (trayer) installed";                           \
-      return;                                                                                       \
-    }                                                                                               \
-  } while (0)
 
 // The WPA-PSK network's row and Connect; the Security step alone: Security on, WPA-PSK (its TKIP preset),
 // Next; the credentials step: the pass phrase typed (masked), Finish; the question answered Yes. The
