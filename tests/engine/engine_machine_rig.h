@@ -72,6 +72,18 @@ inline std::optional<RegValue> ReadValue(const std::string& key_path, const char
   return v;
 }
 
+// A text value as stored, its terminating NUL dropped; "<none>" when the key or the value is missing.
+// The key is given below HKEY_LOCAL_MACHINE, with or without that root's name in front.
+inline std::string StoredText(const std::string& key_path, const std::string& name) {
+  const std::string root = "HKEY_LOCAL_MACHINE\\";
+  const std::string below = key_path.compare(0, root.size(), root) == 0 ? key_path.substr(root.size()) : key_path;
+  auto value = ReadValue(below, name.c_str());
+  if (!value) return "<none>";
+  std::string text = value->Text();
+  if (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
+
 // Every value of a key, in the order the registry enumerates them (creation order).
 inline std::vector<RegValue> ReadValues(const std::string& key_path) {
   std::vector<RegValue> values;

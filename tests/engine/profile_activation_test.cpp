@@ -38,13 +38,7 @@ class ProfileActivationTest : public EngineMachine {
     EngineMachine::TearDown();
   }
   static void Profile(const std::string& name, const Values& values) { SetTexts(values, kStation + "\\" + name); }
-  static std::string Text(const std::string& key, const char* name) {
-    auto v = ReadValue(key.substr(std::string("HKEY_LOCAL_MACHINE\\").size()), name);
-    if (!v) return "<none>";
-    std::string t = v->Text();
-    if (!t.empty() && t.back() == '\0') t.pop_back();
-    return t;
-  }
+  static std::string Text(const std::string& key, const char* name) { return StoredText(key, name); }
   static ProfileRowTexts Row(const std::string& name) {
     ProfileRowTexts row;
     EXPECT_TRUE(ReadProfileRow(name.c_str(), row));

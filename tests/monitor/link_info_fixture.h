@@ -11,6 +11,7 @@
 #include "AdapterDiscovery.h"
 #include "LinkInfoDlg.h"
 #include "ProfileDlg.h"
+#include "engine_machine_rig.h"
 #include "monitor_fixture.h"
 #include "sim/machine_setup.h"
 #include "sim/programs.h"
@@ -88,17 +89,7 @@ class LinkInfoTest : public MonitorTest {
 
   // A text value below HKEY_LOCAL_MACHINE ("<none>" when missing), its terminating NUL dropped.
   static std::string Text(const std::string& key, const std::string& name) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return "<none>";
-    char data[1024] = "";
-    DWORD size = sizeof data - 1;
-    const LONG result =
-        RegQueryValueExA(handle, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(handle);
-    if (result != ERROR_SUCCESS) return "<none>";
-    std::string text(data, size);
-    if (!text.empty() && text.back() == '\0') text.pop_back();
-    return text;
+    return engine_testing::StoredText(key, name);
   }
   static std::string Active() { return Text(DriverKeyPath, "CurProfile"); }
 

@@ -12,6 +12,7 @@
 #include "ProfileWizardDlg.h"
 #include "SkinSiteSurveyDlg.h"
 #include "WizardState.h"
+#include "engine_machine_rig.h"
 #include "main_frame_fixture.h"
 #include "sim/adapter/world.h"
 #include "win32/registry.h"
@@ -33,19 +34,7 @@ Values OpenProfile(const std::string& ssid, const std::string& type = "1") {
 }
 
 // A text value as stored ("<none>" when missing), below HKEY_LOCAL_MACHINE.
-std::string Text(const std::string& key, const std::string& name) {
-  const std::string path = key.substr(std::string("HKEY_LOCAL_MACHINE\\").size());
-  HKEY handle = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return "<none>";
-  char data[1024] = "";
-  DWORD size = sizeof data - 1;
-  const LONG result = RegQueryValueExA(handle, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
-  RegCloseKey(handle);
-  if (result != ERROR_SUCCESS) return "<none>";
-  std::string text(data, size);
-  if (!text.empty() && text.back() == '\0') text.pop_back();
-  return text;
-}
+std::string Text(const std::string& key, const std::string& name) { return engine_testing::StoredText(key, name); }
 
 class ProfileFrameTest : public MainFrameTest {
  protected:

@@ -9,6 +9,7 @@
 #include "ProfileDlg.h"
 #include "SkinSiteSurveyDlg.h"
 #include "Wzc.h"
+#include "engine_machine_rig.h"
 #include "main_frame_fixture.h"
 #include "sim/adapter/world.h"
 
@@ -42,18 +43,7 @@ std::string RoamScenario() {
 }
 
 // A text value ("<none>" when missing) below HKEY_LOCAL_MACHINE.
-std::string Text(const std::string& key, const char* name) {
-  HKEY handle = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return "<none>";
-  char data[512] = "";
-  DWORD size = sizeof data - 1;
-  const LONG result = RegQueryValueExA(handle, name, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
-  RegCloseKey(handle);
-  if (result != ERROR_SUCCESS) return "<none>";
-  std::string text(data, size);
-  if (!text.empty() && text.back() == '\0') text.pop_back();
-  return text;
-}
+std::string Text(const std::string& key, const char* name) { return engine_testing::StoredText(key, name); }
 
 class SurveyConnectTest : public MainFrameTest {
  protected:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ProfilePage.h"
+#include "engine_machine_rig.h"
 #include "sheet_fixture.h"
 #include "win32/registry.h"
 
@@ -27,17 +28,7 @@ inline Values OpenProfile(const std::string& ssid, const std::string& type = "1"
 
 // A text value as stored ("<none>" when missing), the key given from HKEY_LOCAL_MACHINE on.
 inline std::string StoredText(const std::string& key, const std::string& name) {
-  const std::string path = key.substr(std::string("HKEY_LOCAL_MACHINE\\").size());
-  HKEY handle = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return "<none>";
-  char data[1024] = "";
-  DWORD size = sizeof data - 1;
-  const LONG result = RegQueryValueExA(handle, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
-  RegCloseKey(handle);
-  if (result != ERROR_SUCCESS) return "<none>";
-  std::string text(data, size);
-  if (!text.empty() && text.back() == '\0') text.pop_back();
-  return text;
+  return engine_testing::StoredText(key, name);
 }
 inline std::string ProfileValue(const std::string& profile, const std::string& name) {
   return StoredText(kStation + "\\" + profile, name);

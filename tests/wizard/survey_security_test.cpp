@@ -37,13 +37,7 @@ std::string SecurityScenario() {
 }
 
 // A text value ("<none>" when missing) below HKEY_LOCAL_MACHINE.
-std::string Text(const std::string& key, const char* name) {
-  auto value = engine_testing::ReadValue(key, name);
-  if (!value) return "<none>";
-  std::string text = value->Text();
-  if (!text.empty() && text.back() == '\0') text.pop_back();
-  return text;
-}
+std::string Text(const std::string& key, const char* name) { return engine_testing::StoredText(key, name); }
 std::string Profile(const std::string& ssid, const char* name) { return Text(kStation + "\\" + ssid, name); }
 
 class SurveySecurityTest : public MainFrameTest {
