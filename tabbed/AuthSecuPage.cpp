@@ -1,6 +1,7 @@
 // CAuthSecuPage: the authentication type behind the list's entries, and the page's own 802.1X rules.
 #include "AuthSecuPage.h"
 
+#include "ProfileSheet.h"
 #include "StationProfile.h"
 #include "Supplicant.h"
 #include "resource.h"
@@ -38,6 +39,14 @@ BOOL CAuthSecuPage::OnSetActive() {
   m_bKeepWpa = StoredTypeIsWpa() && !(SupplicantReady && WpaCipherCapability > 3);
   ShowSecurity();
   return CPropertyPage::OnSetActive();
+}
+
+// The Configuration page's Apply runs first and saves; this page saves only an OK that has not saved yet,
+// so that one OK writes the key once.
+BOOL CAuthSecuPage::OnApply() {
+  CProfileSheet* sheet = dynamic_cast<CProfileSheet*>(Sheet());
+  if (sheet != NULL && !sheet->m_bSaved && !sheet->OnProfileOK()) return FALSE;
+  return CPropertyPage::OnApply();
 }
 
 void CAuthSecuPage::UpdateSecurityData(BOOL bSave) {

@@ -23,6 +23,7 @@ class CAuthSecuPage : public CPropertyPage, public CAuthSecuForm {
   BOOL m_bLeap;       // LEAP is used (with AuthenType 0)
 
   BOOL OnSetActive() override;
+  BOOL OnApply() override;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

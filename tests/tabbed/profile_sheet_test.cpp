@@ -2,6 +2,7 @@
 // checks of OK, Edit keeping and changing the name, what a save writes and leaves, the Configuration
 // page's controls, and the sheet ended from outside (Exit, adapter loss, Zero Configuration).
 #include <filesystem>
+#include <optional>
 
 #include "edit_sheet_fixture.h"
 #include "zx/gdi/surface.h"
@@ -70,6 +71,28 @@ TEST_F(ProfileSheetTest, RefusedInput) {
     EXPECT_EQ(EditWindow(), nullptr);
     EXPECT_EQ(Names(), Texts{"HOME"});
   }
+}
+
+// A sheet that starts on its security page has no Configuration page to save: OK saves through the
+// security page, once.
+TEST_F(ProfileSheetTest, StartedOnTheSecurityPage) {
+  Open({});
+  std::optional<CProfileSheet> sheet;
+  int result = 0;
+  Ui().RunOnProgram([&] {
+    sheet.emplace("Security first", Sheet(), 1);
+    sheet->InitProfile("PROF9", "lone", PROFILE_ENCRYPTION_DISABLED, PROFILE_AUTH_OPEN, TRUE, 1, 1);
+    result = static_cast<int>(sheet->DoModal());
+  });
+  HWND window = Ui().FindWindow("Security first");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(sheet->m_SysConfigPage.GetSafeHwnd(), nullptr);
+  Ui().ClickControl(window, IDOK);
+  EXPECT_EQ(Ui().FindWindow("Security first"), nullptr);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_TRUE(sheet->m_bSaved);
+  EXPECT_EQ(ProfileValue("PROF9", "SSID"), "lone");
+  Ui().RunOnProgram([&] { sheet.reset(); });
 }
 
 // A name the store cannot take gives our message and keeps the sheet open: no row, no key.
