@@ -7,8 +7,6 @@
 namespace tabbed_testing {
 namespace {
 
-namespace world = sim::adapter::world;
-
 const char kChooserCaption[] = "Certificate Selection";
 
 // A WPA profile: its 802.1X sheet opens as PEAP.
@@ -74,16 +72,15 @@ TEST_F(EditSheetEapTest, EditSheetBeneathIsDisabled) {
 }
 
 TEST_F(EditSheetEapTest, EndedFromOutside) {
-  enum How { kExit, kAdapterLost, kZeroConfiguration };
   struct Case {
     const char* name;
-    How how;
+    Outside how;
     bool chooser;  // the certificate chooser open over the 802.1X sheet too
   } cases[] = {
-      {"adapter lost", kAdapterLost, false},
-      {"adapter lost with the chooser open", kAdapterLost, true},
-      {"exit", kExit, false},
-      {"Zero Configuration", kZeroConfiguration, false},
+      {"adapter lost", Outside::kAdapterLost, false},
+      {"adapter lost with the chooser open", Outside::kAdapterLost, true},
+      {"exit", Outside::kExit, false},
+      {"Zero Configuration", Outside::kZeroConfiguration, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,20 +92,7 @@ TEST_F(EditSheetEapTest, EndedFromOutside) {
       Ui().ClickControl(EapSheetObject().m_AuthPage.GetSafeHwnd(), IDC_8021X_MORE);
       ASSERT_NE(Ui().FindWindow(kChooserCaption), nullptr);
     }
-    if (c.how == kExit) {
-      Ui().TrayRightClick(TRAY_ICON_ID);
-      Ui().ChooseMenuItem(ID_EXIT);
-      EXPECT_FALSE(Ui().Running());
-    } else if (c.how == kAdapterLost) {
-      world::Unplug(World(), "card");
-      for (int i = 0; i < 3 && Sheet() != nullptr; ++i) Ui().Advance(2000);
-      EXPECT_EQ(Sheet(), nullptr);
-    } else {
-      Ui().TrayRightClick(TRAY_ICON_ID);
-      Ui().ChooseMenuItem(ID_USE_ZERO_CONFIG);
-      Ui().Advance(4000);
-      EXPECT_EQ(TabLabels().front(), "Link Status") << "the Profile tab is gone";
-    }
+    EndFromOutside(c.how);
     if (Ui().Running()) {
       EXPECT_EQ(EapSheet(), nullptr);
       EXPECT_EQ(Ui().FindWindow(kChooserCaption), nullptr);

@@ -10,7 +10,6 @@
 namespace tabbed_testing {
 namespace {
 
-namespace world = sim::adapter::world;
 using Texts = std::vector<std::string>;
 
 // Add with the button's defaults and nothing typed: an infrastructure profile named PROF1, saved with
@@ -233,30 +232,16 @@ TEST_F(ProfileSheetTest, ConfigurationControls) {
 // Exit, adapter loss and Zero Configuration taking over end an open edit sheet as Cancel does, also with
 // a question of OK up over it: nothing is saved, and the Profile tab goes only once the edit has ended.
 TEST_F(ProfileSheetTest, EndedFromOutside) {
-  enum How { kExit, kAdapterLost, kZeroConfiguration };
-  for (How how : {kExit, kAdapterLost, kZeroConfiguration}) {
-    SCOPED_TRACE(how);
+  for (Outside how : {Outside::kExit, Outside::kAdapterLost, Outside::kZeroConfiguration}) {
+    SCOPED_TRACE(NameOf(how));
     Open({{"mine", OpenProfile("street-free")}});
     StartEdit(0);
     SetText(IDC_SYSCONFIG_NAME, "other");
     PressOk();
     ASSERT_TRUE(Ui().MessageBox().has_value());
-    if (how == kExit) {
-      Ui().TrayRightClick(TRAY_ICON_ID);
-      Ui().ChooseMenuItem(ID_EXIT);
-      EXPECT_FALSE(Ui().Running());
-    } else if (how == kAdapterLost) {
-      world::Unplug(World(), "card");
-      Ui().Advance(4000);
-      EXPECT_EQ(Sheet(), nullptr);
-    } else {
-      Ui().TrayRightClick(TRAY_ICON_ID);
-      Ui().ChooseMenuItem(ID_USE_ZERO_CONFIG);
-      Ui().Advance(2000);
-      EXPECT_FALSE(Ui().MessageBox().has_value());
+    EndFromOutside(how);
+    if (how == Outside::kZeroConfiguration) {
       EXPECT_EQ(Page().m_pProfileSheet, nullptr);
-      Ui().Advance(2000);
-      EXPECT_EQ(TabLabels().front(), "Link Status") << "the Profile tab is gone";
     }
     EXPECT_FALSE(Ui().MessageBox().has_value());
     EXPECT_EQ(ProfileValue("other", "SSID"), "<none>");

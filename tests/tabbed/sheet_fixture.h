@@ -70,6 +70,31 @@ class SheetTest : public frame_testing::MainFrameTest {
       ::SendMessageA(pageWindow, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
     });
   }
+  // The ways the engine ends the window, and whatever runs over it, from outside.
+  enum class Outside { kExit, kAdapterLost, kZeroConfiguration };
+  static const char* NameOf(Outside how) {
+    return how == Outside::kExit ? "exit" : how == Outside::kAdapterLost ? "adapter lost" : "Zero Configuration";
+  }
+  // Exit from the icon's menu (the program ends); the adapter unplugged (the engine deletes the sheet
+  // within a few ticks); Zero Configuration chosen from the menu (the Profile tab goes).
+  void EndFromOutside(Outside how) {
+    if (how == Outside::kAdapterLost) {
+      sim::adapter::world::Unplug(World(), "card");
+      for (int i = 0; i < 3 && Sheet() != nullptr; ++i) Ui().Advance(2000);
+      EXPECT_EQ(Sheet(), nullptr);
+      return;
+    }
+    Ui().TrayRightClick(TRAY_ICON_ID);
+    ASSERT_TRUE(Ui().MenuOpen());
+    Ui().ChooseMenuItem(how == Outside::kExit ? ID_EXIT : ID_USE_ZERO_CONFIG);
+    if (how == Outside::kExit) {
+      EXPECT_FALSE(Ui().Running());
+      return;
+    }
+    Ui().Advance(4000);
+    EXPECT_EQ(TabLabels().front(), "Link Status") << "the Profile tab is gone";
+  }
+
   std::string Text(CWnd& page, int id) { return Ui().Text(::GetDlgItem(page.GetSafeHwnd(), id)); }
   int Bar(CWnd& page, int id) {
     return static_cast<int>(::SendMessageA(::GetDlgItem(page.GetSafeHwnd(), id), PBM_GETPOS, 0, 0));

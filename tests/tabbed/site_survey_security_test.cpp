@@ -18,7 +18,6 @@
 namespace tabbed_testing {
 namespace {
 
-namespace world = sim::adapter::world;
 using frame_testing::Replace;
 
 const char kDialogCaption[] = "Authentacion and Security";
@@ -328,22 +327,14 @@ TEST_F(SurveySecurityTest, ListRefilledBehindTheDialog) {
 
 // Exit or adapter loss while the dialog is up: it ends as cancelled with the window and nothing is queued.
 TEST_F(SurveySecurityTest, WindowClosedOverDialog) {
-  enum How { kExit, kAdapterLost };
-  for (How how : {kExit, kAdapterLost}) {
-    SCOPED_TRACE(how == kExit ? "exit" : "adapter lost");
+  for (Outside how : {Outside::kExit, Outside::kAdapterLost}) {
+    SCOPED_TRACE(NameOf(how));
     Open();
     const size_t from = Connect(kVault);
     TypeInto(IDC_AUTHSECU_PSK, kVaultPhrase);
-    if (how == kExit) {
-      Ui().TrayRightClick(TRAY_ICON_ID);
-      ASSERT_TRUE(Ui().MenuOpen());
-      Ui().ChooseMenuItem(ID_EXIT);
-      EXPECT_FALSE(Ui().Running());
-    } else {
-      world::Unplug(World(), "card");
-      for (int i = 0; i < 3 && Sheet() != nullptr; ++i) Ui().Advance(2000);
+    EndFromOutside(how);
+    if (Ui().Running()) {
       EXPECT_EQ(Dialog(), nullptr);
-      EXPECT_EQ(Sheet(), nullptr);
     }
     EXPECT_EQ(Joined(from), "nothing");
     driver_.reset();

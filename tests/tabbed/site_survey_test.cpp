@@ -606,24 +606,16 @@ TEST_F(SurveyPageTest, OneHoldAtATime) {
 // Exit or adapter loss while the hidden-SSID prompt is up: the prompt ends as cancelled with the window,
 // nothing is queued, and the page is deleted once its Connect has returned.
 TEST_F(SurveyPageTest, WindowClosedOverPrompt) {
-  enum How { kExit, kAdapterLost };
-  for (How how : {kExit, kAdapterLost}) {
-    SCOPED_TRACE(how == kExit ? "exit" : "adapter lost");
+  for (Outside how : {Outside::kExit, Outside::kAdapterLost}) {
+    SCOPED_TRACE(NameOf(how));
     Open();
     StopSkinnedWatch();
     const size_t from = Connect(kBackroom, SURVEY_PAGE_COLUMN_BSSID);
     ASSERT_NE(Prompt(), nullptr);
     TypeInPrompt("backroom");
-    if (how == kExit) {
-      Ui().TrayRightClick(TRAY_ICON_ID);
-      ASSERT_TRUE(Ui().MenuOpen());
-      Ui().ChooseMenuItem(ID_EXIT);
-      EXPECT_FALSE(Ui().Running());
-    } else {
-      world::Unplug(World(), "card");
-      for (int i = 0; i < 3 && Sheet() != nullptr; ++i) Ui().Advance(2000);
+    EndFromOutside(how);
+    if (Ui().Running()) {
       EXPECT_EQ(Prompt(), nullptr);
-      EXPECT_EQ(Sheet(), nullptr);
     }
     EXPECT_EQ(Joined(from), "nothing");
     driver_.reset();
