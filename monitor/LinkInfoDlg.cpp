@@ -35,7 +35,7 @@ BEGIN_MESSAGE_MAP(CLinkInfoDlg, CDialog)
 END_MESSAGE_MAP()
 
 CLinkInfoDlg::CLinkInfoDlg(CWnd* pParent)
-    : CDialog(IDD_LINK_INFO, pParent), m_hAnimation(nullptr), m_hRegion(nullptr) {}
+    : CDialog(IDD_LINK_INFO, pParent), m_hAnimation(nullptr) {}
 
 CLinkInfoDlg::~CLinkInfoDlg() = default;
 
@@ -50,9 +50,7 @@ void CLinkInfoDlg::DoDataExchange(CDataExchange* pDX) {
 
 int CLinkInfoDlg::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CDialog::OnCreate(lpCreateStruct) == -1) return -1;
-  HBITMAP background = g_MultiResCtrl.GetBitmap(SKIN_LINKINFO_FRAME);
-  m_hRegion = CutWindowShape(this, background, kShapeKeyBlack);
-  m_Background.Attach(background);
+  m_Background.AttachShaped(this, g_MultiResCtrl.GetBitmap(SKIN_LINKINFO_FRAME), kShapeKeyBlack);
   SetWindowPos(nullptr, kFrameX, kFrameY, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   return 0;
 }
@@ -65,7 +63,6 @@ void CLinkInfoDlg::OnDestroy() {
     m_hAnimation = nullptr;
   }
   m_Background.Release();
-  m_hRegion = nullptr;  // the window took it
 }
 
 BOOL CLinkInfoDlg::OnEraseBkgnd(CDC* pDC) {

@@ -44,7 +44,6 @@ class CLinkInfoDlg : public CDialog {
   void CreateAnimation();
 
   CSkinBackground m_Background;
-  HRGN m_hRegion;
 };
 
 // The one Link Info frame of the whole run.

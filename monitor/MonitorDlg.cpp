@@ -109,7 +109,7 @@ BEGIN_MESSAGE_MAP(CMonitorDlg, CDialog)
 END_MESSAGE_MAP()
 
 CMonitorDlg::CMonitorDlg(CWnd* pParent)
-    : CDialog(IDD_MONITOR, pParent), m_pCurrentFrame(nullptr), m_bHoverSeen(FALSE), m_hRegion(nullptr),
+    : CDialog(IDD_MONITOR, pParent), m_pCurrentFrame(nullptr), m_bHoverSeen(FALSE),
       m_hPlainImages{} {
   for (MonitorButtonState& state : m_Buttons) state.hover = state.pressed = state.disabled = state.selected = 0;
 }
@@ -125,9 +125,7 @@ BOOL CMonitorDlg::PreCreateWindow(CREATESTRUCT& cs) { return CDialog::PreCreateW
 
 int CMonitorDlg::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CDialog::OnCreate(lpCreateStruct) == -1) return -1;
-  HBITMAP background = g_MultiResCtrl.GetBitmap(SKIN_MONITOR_MAIN_FRAME);
-  m_hRegion = CutWindowShape(this, background, kShapeKeyBlue);
-  m_Background.Attach(background);
+  m_Background.AttachShaped(this, g_MultiResCtrl.GetBitmap(SKIN_MONITOR_MAIN_FRAME), kShapeKeyBlue);
   CreateFrames();
   return 0;
 }
@@ -169,7 +167,6 @@ void CMonitorDlg::OnDestroy() {
   CDialog::OnDestroy();
   m_Background.Release();
   FreePlainImages();
-  m_hRegion = nullptr;  // the window owned it
   m_pCurrentFrame = nullptr;
 }
 

@@ -90,7 +90,6 @@ class CMonitorDlg : public CDialog {
   void FreePlainImages();
 
   CSkinBackground m_Background;
-  HRGN m_hRegion;
   // Labelled boxes for buttons the skin has no image for, by button and face (normal, hover,
   // selected, disabled); drawn when first needed, deleted with the window.
   HBITMAP m_hPlainImages[MONITOR_BUTTON_COUNT][4];

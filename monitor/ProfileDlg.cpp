@@ -12,6 +12,7 @@
 #include "ProfileActivation.h"
 #include "ProfileWizardDlg.h"
 #include "SiteSurveyRow.h"
+#include "SkinHelpers.h"
 #include "SkinSiteSurveyDlg.h"
 #include "StationProfile.h"
 #include "SurveyHolds.h"
@@ -28,11 +29,7 @@ const int kFrameWidth = 396;
 const int kFrameHeight = 272;
 const DWORD kShapeKeyBlack = 0;
 
-struct ControlLayout {
-  int id;
-  int x, y, cx, cy;
-};
-const ControlLayout kListLayout = {IDC_PROFILE_LIST, 8, 27, 189, 179};
+const ControlPlace kListLayout = {IDC_PROFILE_LIST, 8, 27, 189, 179};
 const int kLabelIds[PROFILE_FRAME_VALUES] = {
     IDC_PROFILE_TYPE_LABEL,       IDC_PROFILE_CHANNEL_LABEL,     IDC_PROFILE_ENCRYPTION_LABEL,
     IDC_PROFILE_IP_SETTING_LABEL, IDC_PROFILE_IP_ADDRESS_LABEL,  IDC_PROFILE_SUBNET_MASK_LABEL,
@@ -86,7 +83,7 @@ BEGIN_MESSAGE_MAP(CProfileDlg, CDialog)
 END_MESSAGE_MAP()
 
 CProfileDlg::CProfileDlg(CWnd* pParent)
-    : CDialog(IDD_PROFILE, pParent), m_hRegion(nullptr) {}
+    : CDialog(IDD_PROFILE, pParent) {}
 
 CProfileDlg::~CProfileDlg() = default;
 
@@ -107,9 +104,7 @@ void CProfileDlg::DoDataExchange(CDataExchange* pDX) {
 
 int CProfileDlg::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CDialog::OnCreate(lpCreateStruct) == -1) return -1;
-  HBITMAP background = g_MultiResCtrl.GetBitmap(SKIN_PROFILE_FRAME);
-  m_hRegion = CutWindowShape(this, background, kShapeKeyBlack);
-  m_Background.Attach(background);
+  m_Background.AttachShaped(this, g_MultiResCtrl.GetBitmap(SKIN_PROFILE_FRAME), kShapeKeyBlack);
   SetWindowPos(nullptr, kFrameX, kFrameY, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   CreateWizardHost();
   return 0;
@@ -118,7 +113,6 @@ int CProfileDlg::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 void CProfileDlg::OnDestroy() {
   CDialog::OnDestroy();
   m_Background.Release();
-  m_hRegion = nullptr;  // the window took it
 }
 
 BOOL CProfileDlg::OnEraseBkgnd(CDC* pDC) {

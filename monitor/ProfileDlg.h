@@ -104,7 +104,6 @@ class CProfileDlg : public CDialog, public CProfileWizardOwner {
   CString m_strReactivateProfile;  // the profile the restart was for
 
   CSkinBackground m_Background;
-  HRGN m_hRegion;
 };
 
 // The one profile frame of the whole run.

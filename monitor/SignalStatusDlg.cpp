@@ -12,6 +12,7 @@
 #include "MultiResCtrl.h"
 #include "RadioTables.h"
 #include "SiteSurveyRow.h"
+#include "SkinHelpers.h"
 #include "SkinSiteSurveyDlg.h"
 #include "resource.h"
 
@@ -23,11 +24,7 @@ const int kWindowWidth = 400;
 const int kWindowHeight = 500;
 const DWORD kShapeKeyBlue = 0x0000FF;
 
-struct ControlLayout {
-  int id;
-  int x, y, cx, cy;
-};
-const ControlLayout kLabelLayout[SIGNAL_STATUS_LABELS] = {
+const ControlPlace kLabelLayout[SIGNAL_STATUS_LABELS] = {
     {IDC_STATUS_NETWORK_LABEL, 39, 68, 116, 15}, {IDC_STATUS_TYPE_LABEL, 39, 92, 116, 15},
     {IDC_STATUS_CHANNEL_LABEL, 39, 114, 116, 15}, {IDC_STATUS_ENCRYPTION_LABEL, 39, 137, 116, 15},
     {IDC_STATUS_SPEED_LABEL, 39, 159, 116, 15},   {IDC_STATUS_DHCP_LABEL, 39, 276, 116, 15},
@@ -35,7 +32,7 @@ const ControlLayout kLabelLayout[SIGNAL_STATUS_LABELS] = {
     {IDC_STATUS_GATEWAY_LABEL, 39, 343, 116, 15}, {IDC_STATUS_DNS_LABEL, 39, 366, 116, 15},
     {IDC_STATUS_SIGNAL_LABEL, 81, 184, 49, 15},   {IDC_STATUS_LINK_LABEL, 240, 184, 37, 15},
 };
-const ControlLayout kValueLayout[STATUS_FIELD_COUNT] = {
+const ControlPlace kValueLayout[STATUS_FIELD_COUNT] = {
     {IDC_STATUS_NETWORK, 177, 68, 173, 15}, {IDC_STATUS_TYPE, 177, 92, 173, 15},
     {IDC_STATUS_CHANNEL, 177, 114, 173, 15}, {IDC_STATUS_ENCRYPTION, 177, 137, 173, 15},
     {IDC_STATUS_SPEED, 177, 159, 173, 15},   {IDC_STATUS_DHCP, 177, 276, 116, 15},
@@ -100,8 +97,7 @@ CSignalStatusDlg::CSignalStatusDlg(CWnd* pParent)
       m_nLinkAverage(0),
       m_MacAddress{},
       m_szDns{},
-      m_szKeptDns{},
-      m_hRegion(nullptr) {}
+      m_szKeptDns{} {}
 
 void CSignalStatusDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
@@ -118,16 +114,13 @@ void CSignalStatusDlg::DoDataExchange(CDataExchange* pDX) {
 
 int CSignalStatusDlg::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CDialog::OnCreate(lpCreateStruct) == -1) return -1;
-  HBITMAP background = g_MultiResCtrl.GetBitmap(SKIN_STATUS_FRAME);
-  m_hRegion = CutWindowShape(this, background, kShapeKeyBlue);
-  m_Background.Attach(background);
+  m_Background.AttachShaped(this, g_MultiResCtrl.GetBitmap(SKIN_STATUS_FRAME), kShapeKeyBlue);
   return 0;
 }
 
 void CSignalStatusDlg::OnDestroy() {
   CDialog::OnDestroy();
   m_Background.Release();
-  m_hRegion = nullptr;  // the window took it
 }
 
 BOOL CSignalStatusDlg::OnEraseBkgnd(CDC* pDC) {
@@ -151,10 +144,8 @@ BOOL CSignalStatusDlg::OnInitDialog() {
 
 void CSignalStatusDlg::LayOutControls() {
   SetWindowPos(nullptr, kWindowX, kWindowY, kWindowWidth, kWindowHeight, SWP_NOZORDER);
-  for (const ControlLayout& label : kLabelLayout)
-    GetDlgItem(label.id)->SetWindowPos(nullptr, label.x, label.y, label.cx, label.cy, SWP_NOZORDER);
-  for (const ControlLayout& value : kValueLayout)
-    GetDlgItem(value.id)->SetWindowPos(nullptr, value.x, value.y, value.cx, value.cy, SWP_NOZORDER);
+  PlaceControls(this, kLabelLayout);
+  PlaceControls(this, kValueLayout);
   m_SignalBar.SetWindowPos(nullptr, kSignalBarX, kBarY, kBarWidth, kBarHeight, SWP_NOZORDER);
   m_LinkBar.SetWindowPos(nullptr, kLinkBarX, kBarY, kBarWidth, kBarHeight, SWP_NOZORDER);
   // The covers lie over their bars.

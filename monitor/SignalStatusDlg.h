@@ -86,5 +86,4 @@ class CSignalStatusDlg : public CDialog {
   static void MoveCover(CStatic& cover, int barX, UINT percent);
 
   CSkinBackground m_Background;
-  HRGN m_hRegion;
 };

@@ -37,7 +37,7 @@ BEGIN_MESSAGE_MAP(CSkinAboutDlg, CDialog)
   ON_WM_SHOWWINDOW()
 END_MESSAGE_MAP()
 
-CSkinAboutDlg::CSkinAboutDlg(CWnd* pParent) : CDialog(IDD_SKIN_ABOUT, pParent), m_MacAddress{}, m_hRegion(nullptr) {}
+CSkinAboutDlg::CSkinAboutDlg(CWnd* pParent) : CDialog(IDD_SKIN_ABOUT, pParent), m_MacAddress{} {}
 
 void CSkinAboutDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
@@ -49,16 +49,13 @@ void CSkinAboutDlg::DoDataExchange(CDataExchange* pDX) {
 
 int CSkinAboutDlg::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CDialog::OnCreate(lpCreateStruct) == -1) return -1;
-  HBITMAP background = g_MultiResCtrl.GetBitmap(SKIN_ABOUT_FRAME);
-  m_hRegion = CutWindowShape(this, background, kShapeKeyBlack);
-  m_Background.Attach(background);
+  m_Background.AttachShaped(this, g_MultiResCtrl.GetBitmap(SKIN_ABOUT_FRAME), kShapeKeyBlack);
   return 0;
 }
 
 void CSkinAboutDlg::OnDestroy() {
   CDialog::OnDestroy();
   m_Background.Release();
-  m_hRegion = nullptr;  // the window owned it
 }
 
 BOOL CSkinAboutDlg::OnEraseBkgnd(CDC* pDC) {

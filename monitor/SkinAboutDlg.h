@@ -44,7 +44,6 @@ class CSkinAboutDlg : public CDialog {
   // A file's version and date into two rows; a file without version information leaves both.
   void ShowFileVersion(LPCSTR path, int versionField, int dateField);
 
-  HRGN m_hRegion;
   CSkinBackground m_Background;
 };
 

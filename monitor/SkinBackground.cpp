@@ -14,6 +14,11 @@ void CSkinBackground::Attach(HBITMAP hBitmap) {
   m_hOldBitmap = ::SelectObject(m_hMemDC, hBitmap);
 }
 
+void CSkinBackground::AttachShaped(CWnd* pWnd, HBITMAP hBitmap, DWORD key) {
+  CutWindowShape(pWnd, hBitmap, key);
+  Attach(hBitmap);
+}
+
 void CSkinBackground::Release() {
   if (m_hMemDC != nullptr) {
     ::SelectObject(m_hMemDC, m_hOldBitmap);

@@ -15,6 +15,9 @@ class CSkinBackground {
   // Reads the bitmap's size and selects it into a memory DC compatible with the screen, keeping the
   // bitmap that was selected before. A NULL bitmap leaves the size 0 x 0 and no DC.
   void Attach(HBITMAP hBitmap);
+  // Attach, and the window's shape cut out of the same bitmap (CutWindowShape): what a skinned window
+  // does when it is made.
+  void AttachShaped(CWnd* pWnd, HBITMAP hBitmap, DWORD key);
   // Selects the kept bitmap back and deletes the DC.
   void Release();
   // Copies the bitmap to (0, 0) in its own size, or fills the window's client area without one.

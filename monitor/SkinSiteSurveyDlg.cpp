@@ -6,6 +6,7 @@
 #include "MainFrameEngine.h"
 #include "MultiResCtrl.h"
 #include "SiteSurveyRow.h"
+#include "SkinHelpers.h"
 #include "WizardState.h"
 #include "resource.h"
 
@@ -21,11 +22,7 @@ const int kFrameHeight = 272;
 // A rescan every 12th tick while lost, the BSSID set again every 2nd until the count reaches 5.
 const ConnectionWatchCadence kSurveyWatchCadence = {12, 2, 5};
 
-struct ControlLayout {
-  int id;
-  int x, y, cx, cy;
-};
-const ControlLayout kLayout[] = {
+const ControlPlace kLayout[] = {
     {IDC_SURVEY_LIST, 8, 27, 189, 179},
     {IDC_SURVEY_TYPE_LABEL, 210, 45, 75, 18},
     {IDC_SURVEY_CHANNEL_LABEL, 210, 82, 75, 18},
@@ -147,9 +144,7 @@ BOOL CSkinSiteSurveyDlg::OnInitDialog() {
 
 void CSkinSiteSurveyDlg::LayOutControls() {
   SetWindowPos(nullptr, kFrameX, kFrameY, kFrameWidth, kFrameHeight, SWP_NOZORDER);
-  for (const ControlLayout& layout : kLayout)
-    if (CWnd* control = GetDlgItem(layout.id))
-      control->SetWindowPos(nullptr, layout.x, layout.y, layout.cx, layout.cy, SWP_NOZORDER);
+  PlaceControls(this, kLayout);
   m_RescanButton.SetWindowPos(nullptr, 14, 225, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
   m_ConnectButton.SetWindowPos(nullptr, 98, 225, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
 }

@@ -174,3 +174,9 @@ void AviPlayLoop(HWND hWndAvi) {
 void AviStop(HWND hWndAvi) { ::SendMessageA(hWndAvi, MCI_STOP, 0, 0); }
 void AviClose(HWND hWndAvi) { ::SendMessageA(hWndAvi, MCI_CLOSE, 0, 0); }
 void AviDestroy(HWND hWndAvi) { ::SendMessageA(hWndAvi, WM_CLOSE, 0, 0); }
+
+void PlaceControls(CWnd* pWnd, const ControlPlace* places, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (CWnd* control = pWnd->GetDlgItem(places[i].id))
+      control->SetWindowPos(nullptr, places[i].x, places[i].y, places[i].cx, places[i].cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}

@@ -193,12 +193,6 @@ BOOL CProfilePage::SurveyHoldsNetwork() const {
   return sheet->m_SiteSurvPage.m_bKeepSsid || sheet->m_SiteSurvPage.m_bKeepBssid;
 }
 
-void CProfilePage::ClearSurveyHolds() {
-  ReleaseSurveyHolds();
-  CZePropSheet* sheet = dynamic_cast<CZePropSheet*>(Sheet());
-  if (sheet != NULL) sheet->m_SiteSurvPage.ClearHolds();
-}
-
 void CProfilePage::OnTimer(UINT_PTR nIDEvent) {
   const int active = FindActiveRow();
   if (active >= 0)
@@ -375,7 +369,7 @@ BOOL CProfilePage::ActivateProfile(int) {
   return ActivateStationProfile(
       m_strCurProfile,
       [this] {
-        ClearSurveyHolds();
+        ReleaseSurveyHolds();  // both survey views' holds, so no watch sets its network back
         SetTimer(PROFILE_PAGE_TIMER_ID, PROFILE_PAGE_TIMER_MS, NULL);
       },
       [] { ApplyDriverKeySettings(FALSE); });

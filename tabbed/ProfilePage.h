@@ -77,8 +77,6 @@ class CProfilePage : public CPropertyPage {
   void SetRowImage(int row, int image);
   // The Site Survey page of the sheet, while it has a window and holds the adapter on its network.
   BOOL SurveyHoldsNetwork() const;
-  // Ends the holds of both site survey views (the skinned frame's and this sheet's page).
-  void ClearSurveyHolds();
   int ShowMessage(UINT nIDPrompt, UINT nType);
   BOOL Alive() const { return m_hWnd != NULL && ::IsWindow(m_hWnd); }
   // Runs the sheet; TRUE when it saved the profile and the page is still there to show it.

@@ -6,6 +6,7 @@
 #include "AdapterDiscovery.h"
 #include "DriverKeyValues.h"
 #include "ProfileWizardDlg.h"
+#include "SkinHelpers.h"
 #include "SkinSiteSurveyDlg.h"
 #include "SurveySteps.h"
 #include "WepKeyRows.h"
@@ -44,11 +45,7 @@ const UINT kLabelIds[STEP3_LABELS] = {IDC_AUTH_MODE_LABEL,  IDC_ENCRYPTION_LABEL
                                       IDC_NETWORK_KEY_LABEL, IDC_KEY_FORMAT_LABEL, IDC_KEY_INDEX_LABEL,
                                       IDC_KEY_LENGTH_LABEL};
 
-struct Placement {
-  UINT id;
-  int x, y, cx, cy;
-};
-const Placement kLayout[] = {
+const ControlPlace kLayout[] = {
     {IDC_SECURITY, 35, 0, 86, 17},          {IDC_PRIVACY_GROUP, 28, 15, 345, 64},
     {IDC_AUTH_MODE_LABEL, 42, 32, 135, 15}, {IDC_AUTH_MODE, 191, 28, 172, 24},
     {IDC_ENCRYPTION_LABEL, 42, 51, 135, 15}, {IDC_WEP_CIPHER, 191, 49, 172, 24},
@@ -158,7 +155,7 @@ BOOL CStep3Dlg::OnInitDialog() {
   CWizardStepDlg::OnInitDialog();
   PlaceFootButtons(324, 244);
   PlaceStep();
-  for (const Placement& p : kLayout) PlaceControl(p.id, p.x, p.y, p.cx, p.cy);
+  PlaceControls(this, kLayout);
   ShowCipherList(FALSE);
   // A page that is never loaded from a profile (the site survey's) starts from the first entries: no list
   // without a choice, which would store no key index and a key of no type.

@@ -9,6 +9,7 @@
 #include "KeyDerivation.h"
 #include "ProfileWizardDlg.h"
 #include "SelectCertDlg.h"
+#include "SkinHelpers.h"
 #include "SkinSiteSurveyDlg.h"
 #include "SurveySteps.h"
 #include "WizardState.h"
@@ -33,11 +34,7 @@ const UINT kCertControls[] = {IDC_CERT_GROUP, IDC_USER_CERT_LABEL, IDC_USER_CERT
 const UINT kUserControls[] = {IDC_USER_GROUP, IDC_USER_NAME_LABEL, IDC_PASSWORD_LABEL, IDC_USER_NAME, IDC_PASSWORD};
 const UINT kPskControls[] = {IDC_PSK_GROUP, IDC_PSK_LABEL, IDC_PSK};
 
-struct Placement {
-  UINT id;
-  int x, y, cx, cy;
-};
-const Placement kLayout[] = {
+const ControlPlace kLayout[] = {
     {IDC_CERT_GROUP, 23, 2, 354, 99},        {IDC_USER_CERT_LABEL, 25, 17, 161, 15},
     {IDC_USER_CERT, 42, 32, 320, 23},        {IDC_CA_LABEL, 25, 53, 161, 15},
     {IDC_EAP_TYPE, 42, 73, 322, 24},         {IDC_USER_GROUP, 23, 107, 354, 64},
@@ -95,7 +92,7 @@ BOOL CStep4Dlg::OnInitDialog() {
   CWizardStepDlg::OnInitDialog();
   PlaceFootButtons(324, 246);
   PlaceStep();
-  for (const Placement& p : kLayout) PlaceControl(p.id, p.x, p.y, p.cx, p.cy);
+  PlaceControls(this, kLayout);
   m_Psk.LimitText(PSK_HEX_LENGTH);
   m_CaList.EnableWindow(FALSE);
   return TRUE;
