@@ -22,39 +22,19 @@
 #include <thread>
 
 #include "main_frame_fixture.h"
+#include "real_process.h"
 #include "zx/present/presenter.h"
 #include "zx/present/xvfb.h"
 #include "zx/ui/machine_windows.h"
-
-extern char** environ;
 
 namespace frame_testing {
 namespace {
 
 using zx::ui::machine::WindowRecord;
 
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
-std::string Zxsim(const std::string& args) { return Output(std::string(ZXSIM_EXE) + " " + args); }
-
-// Polls `done` every 50 ms for up to `seconds`.
-bool Within(double seconds, const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
+using process_testing::Program;
+using process_testing::Within;
+using process_testing::Zxsim;
 
 std::optional<WindowRecord> WindowOf(pid_t pid, const std::string& cls, const std::string& title = "") {
   for (const auto& r : zx::ui::machine::Windows())
@@ -69,41 +49,6 @@ bool HasIcon(pid_t pid) {
     if (t.pid == static_cast<std::uint32_t>(pid)) return true;
   return false;
 }
-
-// A program of the machine, ended (and reaped) when the test is done with it.
-struct Program {
-  // `error_file`: where its stderr goes (else the test's own).
-  Program(const std::string& exe, bool headless, const std::string& error_file = "") {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "ZX_HEADLESS=", 12) != 0) env.push_back(*e);
-    if (headless) env.push_back("ZX_HEADLESS=1");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string path = exe;
-    char* args[] = {path.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!error_file.empty())
-      posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, args, envp.data()) != 0) pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Program() {
-    if (pid > 0 && !ended) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-  bool Ends(double seconds) {
-    ended = Within(seconds, [&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
-    return ended;
-  }
-  pid_t pid = 0;
-  bool ended = false;
-  int status = -1;
-};
 
 struct Machine {
   Machine() {

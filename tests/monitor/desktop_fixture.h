@@ -24,38 +24,18 @@
 #include <vector>
 
 #include "main_frame_fixture.h"
+#include "real_process.h"
 #include "win32/paths.h"
 #include "zx/present/presenter.h"
 #include "zx/present/xvfb.h"
 #include "zx/ui/machine_windows.h"
 
-extern char** environ;
-
 namespace desktop_testing {
 
 using zx::ui::machine::WindowRecord;
 
-// zxsim's output (both streams) for the arguments.
-inline std::string Zxsim(const std::string& args) {
-  std::string out;
-  FILE* pipe = ::popen((std::string(ZXSIM_EXE) + " " + args + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
-// Polls `done` every 50 ms for up to `seconds`.
-inline bool Within(double seconds, const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
+using process_testing::Within;
+using process_testing::Zxsim;
 
 // The program's visible monitor window: its one top-level dialog of 612 x 384.
 inline std::optional<WindowRecord> MonitorOf(pid_t pid) {
@@ -74,26 +54,8 @@ inline std::optional<WindowRecord> ModalOf(pid_t pid) {
 }
 
 // TAVELIX.exe, ended (and reaped) when the test is done with it.
-struct Program {
-  explicit Program(bool headless) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "ZX_HEADLESS=", 12) != 0) env.push_back(*e);
-    if (headless) env.push_back("ZX_HEADLESS=1");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string path = TAVELIX_EXE;
-    char* args[] = {path.data(), nullptr};
-    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, args, envp.data()) != 0) pid = 0;
-  }
-  ~Program() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-  pid_t pid = 0;
+struct Program : process_testing::Program {
+  explicit Program(bool headless) : process_testing::Program(TAVELIX_EXE, headless) {}
 };
 
 // A machine on the real clock with the generated skin in its program folder.

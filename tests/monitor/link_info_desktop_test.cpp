@@ -19,6 +19,7 @@ namespace {
 using desktop_testing::DesktopTest;
 using desktop_testing::kDriverKey;
 using desktop_testing::Matching;
+using desktop_testing::MonitorUser;
 using desktop_testing::SkinBitmap;
 using desktop_testing::WindowRecord;
 using desktop_testing::Within;
@@ -98,10 +99,6 @@ int DriverStarts() {
 
 const sim::network::InterfaceState* CardOf(const sim::network::TcpipState& state) { return state.Find("card"); }
 
-std::uint32_t ScreenAt(const zx::gdi::Surface& shot, const RECT& window, int x, int y) {
-  return shot.At(window.left + x, window.top + y) & 0xFFFFFF;
-}
-
 // A value field as the window paints it: opaque in the window colour, the text in the value colour and
 // the dialog's font, left aligned.
 zx::gdi::Surface DrawnField(const std::string& text, const FieldPlace& place) {
@@ -128,7 +125,7 @@ bool FieldShows(const zx::gdi::Surface& shot, const RECT& window, const FieldPla
   const zx::gdi::Surface drawn = DrawnField(text, place);
   for (int y = 0; y < place.cy; ++y)
     for (int x = 0; x < place.cx; ++x)
-      if (ScreenAt(shot, window, place.x + x, place.y + y) != (drawn.At(x, y) & 0xFFFFFF)) return false;
+      if (MonitorUser::At(shot, window, place.x + x, place.y + y) != (drawn.At(x, y) & 0xFFFFFF)) return false;
   return true;
 }
 
@@ -143,7 +140,7 @@ std::optional<int> CoverLeft(const zx::gdi::Surface& shot, const RECT& window, c
       for (int x = kSignalBarX; x < end && all; ++x) {
         const std::uint32_t expected =
             x < left ? bar.At(x - kSignalBarX, y - kBarY) & 0xFFFFFF : cover.At(x - left, y - kCoverY) & 0xFFFFFF;
-        all = ScreenAt(shot, window, x, y) == expected;
+        all = MonitorUser::At(shot, window, x, y) == expected;
       }
     if (all) return left;
   }

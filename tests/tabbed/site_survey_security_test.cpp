@@ -13,7 +13,7 @@
 #include "AuthSecuDlg.h"
 #include "KeyDerivation.h"
 #include "SkinSiteSurveyDlg.h"
-#include "sheet_fixture.h"
+#include "survey_page_fixture.h"
 
 namespace tabbed_testing {
 namespace {
@@ -44,38 +44,16 @@ std::string MoreKindsScenario() {
          "security = wpa-none\npsk = passphrase:\"peers pass phrase\"\n";
 }
 
-std::string Hex(const BYTE* data, size_t size) {
-  std::string out;
-  char digits[3];
-  for (size_t i = 0; i < size; ++i) {
-    std::snprintf(digits, sizeof digits, "%02x", data[i]);
-    out += digits;
-  }
-  return out;
-}
-
-class SurveySecurityTest : public SheetTest {
+class SurveySecurityTest : public SurveyPageFixture {
  protected:
-  // Connected to street-free, the sheet open on the Site Survey page, its list filled.
+  // Connected to street-free, the sheet open on the Site Survey page (the skinned survey's watch
+  // stopped), its list filled.
   void Open(const std::string& scenario = SecurityScenario()) {
-    StartConnectedOn(scenario);
-    OpenSheet();
-    Ui().RunOnProgram([] { GlobalSiteSurveyDlg.KillTimer(SURVEY_TIMER_ID); });
-    for (int i = 0; i < 10 && Row(kVault) < 0; ++i) Ui().Advance(2000);
-    ASSERT_GE(Row(kVault), 0) << "the page's list was not filled";
-  }
-  CSiteSurvPage& Page() const { return Sheet()->m_SiteSurvPage; }
-  HWND PageWindow() const { return Page().GetSafeHwnd(); }
-  HWND List() { return Ui().Control(PageWindow(), IDC_SURVEYPAGE_LIST); }
-  int Row(const std::string& bssid) {
-    auto rows = Ui().ListRows(List());
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].texts[SURVEY_PAGE_COLUMN_BSSID] == bssid) return static_cast<int>(i);
-    return -1;
+    OpenShowing(scenario, kVault, true);
   }
   // Chooses the row, presses Connect and expects the dialog; returns where the driver log stood before.
   size_t Connect(const std::string& bssid) {
-    Ui().ChooseListRow(List(), Row(bssid));
+    Ui().ChooseListRow(List(), Row(bssid, SURVEY_PAGE_COLUMN_BSSID));
     const size_t from = LogSize();
     Ui().ClickControl(PageWindow(), IDC_SURVEYPAGE_CONNECT);
     EXPECT_NE(Dialog(), nullptr);
@@ -100,16 +78,6 @@ class SurveySecurityTest : public SheetTest {
   void TypeInto(int id, const std::string& text) {
     Ui().Click(Ui().Control(Dialog(), id));
     Ui().Type(text);
-  }
-  static std::string Joined(size_t from) {
-    std::vector<std::string> sets;
-    for (const auto& r : Requests(from))
-      if (r.kind == "S") sets.push_back(r.name);
-    auto it = std::find(sets.begin(), sets.end(), "OID_802_11_DISASSOCIATE");
-    if (it == sets.end()) return "nothing";
-    for (; it != sets.end(); ++it)
-      if (*it == "OID_802_11_BSSID" || *it == "OID_802_11_SSID") return *it;
-    return "no association";
   }
   // The data lengths of the sets of the OID from log line `from` on (key material itself stays out of
   // the log).
@@ -188,7 +156,7 @@ TEST_F(SurveySecurityTest, WpaPskJoinsWithTheRightPhraseOnly) {
     EXPECT_EQ(joined, c.joins);
     if (c.joins) {
       EXPECT_EQ(Text(Page(), IDC_SURVEYPAGE_STATUS), "Connected <--> vault");
-      EXPECT_EQ(Ui().ListRows(List())[static_cast<size_t>(Row(kVault))].image, 0);
+      EXPECT_EQ(Ui().ListRows(List())[static_cast<size_t>(Row(kVault, SURVEY_PAGE_COLUMN_BSSID))].image, 0);
     }
     driver_.reset();
   }
@@ -288,7 +256,7 @@ TEST_F(SurveySecurityTest, JoinsByKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Open(MoreKindsScenario());
-    ASSERT_GE(Row(c.bssid), 0);
+    ASSERT_GE(Row(c.bssid, SURVEY_PAGE_COLUMN_BSSID), 0);
     const size_t from = Connect(c.bssid);
     c.fill();
     Ui().ClickControl(Dialog(), IDOK);

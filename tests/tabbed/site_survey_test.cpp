@@ -9,6 +9,7 @@
 #include "ProfileSheet.h"
 #include "SkinSiteSurveyDlg.h"
 #include "profile_fixture.h"
+#include "survey_page_fixture.h"
 
 namespace tabbed_testing {
 namespace {
@@ -41,37 +42,12 @@ sim::adapter::Mac MacOf(const char* text) {
   return mac;
 }
 
-std::string Hex(const void* data, size_t size) {
-  std::string out;
-  char digits[3];
-  for (size_t i = 0; i < size; ++i) {
-    std::snprintf(digits, sizeof digits, "%02x", static_cast<const BYTE*>(data)[i]);
-    out += digits;
-  }
-  return out;
-}
-
-class SurveyPageTest : public SheetTest {
+class SurveyPageTest : public SurveyPageFixture {
  protected:
   // Connected to street-free, the sheet open on this page, its list filled.
-  void Open(const std::string& scenario = SurveyScenario()) {
-    StartConnectedOn(scenario);
-    OpenSheet();
-    for (int i = 0; i < 10 && Row(kStreet, SURVEY_PAGE_COLUMN_BSSID) < 0; ++i) Ui().Advance(2000);
-    ASSERT_GE(Row(kStreet, SURVEY_PAGE_COLUMN_BSSID), 0) << "the page's list was not filled";
-  }
-  CSiteSurvPage& Page() const { return Sheet()->m_SiteSurvPage; }
-  HWND PageWindow() const { return Page().GetSafeHwnd(); }
-  HWND List() { return Ui().Control(PageWindow(), IDC_SURVEYPAGE_LIST); }
+  void Open(const std::string& scenario = SurveyScenario()) { OpenShowing(scenario, kStreet); }
   HWND Button(int id) { return Ui().Control(PageWindow(), id); }
   std::string Status() { return Text(Page(), IDC_SURVEYPAGE_STATUS); }
-  // The row showing a text in a column (the SSID unless told), -1 for none.
-  int Row(const std::string& text, int column = SURVEY_PAGE_COLUMN_SSID) {
-    auto rows = Ui().ListRows(List());
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].texts[static_cast<size_t>(column)] == text) return static_cast<int>(i);
-    return -1;
-  }
   // Chooses the row and presses Connect; returns where the driver log stood before.
   size_t Connect(const std::string& text, int column = SURVEY_PAGE_COLUMN_SSID) {
     const int row = Row(text, column);
@@ -80,22 +56,6 @@ class SurveyPageTest : public SheetTest {
     const size_t from = LogSize();
     Ui().ClickControl(PageWindow(), IDC_SURVEYPAGE_CONNECT);
     return from;
-  }
-  // How the adapter was told to join from log line `from` on: the association after the record's
-  // disassociation, "nothing" without one.
-  static std::string Joined(size_t from) {
-    std::vector<std::string> sets;
-    for (const auto& r : Requests(from))
-      if (r.kind == "S") sets.push_back(r.name);
-    auto it = std::find(sets.begin(), sets.end(), "OID_802_11_DISASSOCIATE");
-    if (it == sets.end()) return "nothing";
-    for (; it != sets.end(); ++it)
-      if (*it == "OID_802_11_BSSID" || *it == "OID_802_11_SSID") return *it;
-    return "no association";
-  }
-  // The skinned site survey's watch stopped, so that only this page asks for scans and associations.
-  void StopSkinnedWatch() {
-    Ui().RunOnProgram([] { GlobalSiteSurveyDlg.KillTimer(SURVEY_TIMER_ID); });
   }
   std::string DesiredBssid() const { return Hex(Page().m_Watch.m_DesiredBssid, 6); }
   std::string DesiredSsid() const {
