@@ -203,8 +203,14 @@ class DesktopTest : public ::testing::Test {
   }
 
   // Waits for the server to show what `shows` looks for, keeping the last screenshot.
+  // When it never does, the last screenshot is kept as <test>_failed.png beside the others.
   bool ScreenShows(double seconds, const std::function<bool(const zx::gdi::Surface&)>& shows) {
-    return Within(seconds, [&] { return x_->Screenshot(0, &shot_) && shows(shot_); });
+    if (Within(seconds, [&] { return x_->Screenshot(0, &shot_) && shows(shot_); })) return true;
+    const std::string name =
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_failed.png";
+    zx::gdi::WritePng(shot_, std::filesystem::path(Shots()) / name);
+    ADD_FAILURE() << "the screen never showed it; its last screenshot: " << Shots() << "/" << name;
+    return false;
   }
   void Save(const char* name) { zx::gdi::WritePng(shot_, std::filesystem::path(Shots()) / name); }
   const RECT& W() const { return monitor_->rect; }
