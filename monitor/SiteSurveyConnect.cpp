@@ -122,6 +122,7 @@ void CSkinSiteSurveyDlg::StartSecuritySteps(const SurveyRowTexts& row, int authC
 
   ShowWindow(SW_HIDE);
   GlobalMonitorDlg.EnableFrameButtons(FALSE);
+  SurveyStepsOwner = this;
   GlobalSurveySecurityStep.ShowWindow(SW_SHOW);
 }
 

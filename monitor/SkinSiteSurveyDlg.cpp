@@ -7,6 +7,7 @@
 #include "MultiResCtrl.h"
 #include "SiteSurveyRow.h"
 #include "SkinHelpers.h"
+#include "SurveyHolds.h"
 #include "WizardState.h"
 #include "resource.h"
 
@@ -67,9 +68,14 @@ CSkinSiteSurveyDlg::CSkinSiteSurveyDlg(CWnd* pParent)
       m_bRefresh(0),
       m_Watch(kSurveyWatchCadence),
       m_CurrentEntry{},
-      m_nCurrentAuthClass(AUTH_CLASS_NONE) {}
+      m_nCurrentAuthClass(AUTH_CLASS_NONE) {
+  RegisterSurveyWatch(&m_Watch);
+}
 
-CSkinSiteSurveyDlg::~CSkinSiteSurveyDlg() { FreeCopyBuffer(); }
+CSkinSiteSurveyDlg::~CSkinSiteSurveyDlg() {
+  UnregisterSurveyWatch(&m_Watch);
+  FreeCopyBuffer();
+}
 
 void CSkinSiteSurveyDlg::FreeCopyBuffer() {
   if (m_hCopyBuffer != nullptr) {

@@ -9,6 +9,7 @@
 #include "SkinBackground.h"
 #include "SiteSurveyRow.h"
 #include "SkinButton.h"
+#include "SurveyStepsOwner.h"
 #include "afxcmn.h"
 #include "afxwin.h"
 #include "win32/ndis.h"
@@ -16,7 +17,7 @@
 #define SURVEY_TIMER_ID 1
 #define SURVEY_TIMER_MS 5000
 
-class CSkinSiteSurveyDlg : public CDialog {
+class CSkinSiteSurveyDlg : public CDialog, public CSurveyStepsOwner {
  public:
   explicit CSkinSiteSurveyDlg(CWnd* pParent = nullptr);
   ~CSkinSiteSurveyDlg() override;
@@ -37,14 +38,14 @@ class CSkinSiteSurveyDlg : public CDialog {
   void OnConnect();
   // Joins the current entry, kept by BSSID or (ad hoc, typed SSID) by SSID: open, or for a protected
   // network with the WEP keys of the survey key state.
-  void Connect();
+  void Connect() override;
   // The monitor window's tabs enabled again and this frame shown.
-  void RestoreFrame();
+  void RestoreFrame() override;
   // The Security or credentials step ended with Finish: the frame back, the network saved as a profile
   // after the user agreed, and that profile activated when it was saved.
-  void FinishSecuritySteps();
+  void FinishSecuritySteps() override;
   // The Security or credentials step left without saving: the frame back, nothing written.
-  void EndSecuritySteps();
+  void EndSecuritySteps() override;
   // The focused row's authentication class (AUTH_CLASS_NONE without a focused row).
   int GetAuthClass() const;
 

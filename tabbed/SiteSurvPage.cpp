@@ -61,9 +61,12 @@ END_MESSAGE_MAP()
 CSiteSurvPage::CSiteSurvPage()
     : CPropertyPage(IDD_SITE_SURVEY_PAGE, IDS_PAGE_SITE_SURVEY), m_hCopyBuffer(NULL), m_pCopyBuffer(NULL),
       m_bRefillList(0), m_Watch(kPageWatchCadence),
-      m_bKeepSsid(m_Watch.m_bKeepSsid), m_bKeepBssid(m_Watch.m_bKeepBssid) {}
+      m_bKeepSsid(m_Watch.m_bKeepSsid), m_bKeepBssid(m_Watch.m_bKeepBssid) {
+  RegisterSurveyWatch(&m_Watch);
+}
 
 CSiteSurvPage::~CSiteSurvPage() {
+  UnregisterSurveyWatch(&m_Watch);
   // The SSID and BSSID commands still waiting point into this object; the queue must not send them later.
   if (MainFrameEngine != NULL) MainFrameEngine->RemoveCommandsWithData(this, sizeof(*this));
   FreeCopyBuffer();

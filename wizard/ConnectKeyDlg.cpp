@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "MultiResCtrl.h"
-#include "SkinSiteSurveyDlg.h"
+#include "SurveyStepsOwner.h"
 #include "WizardStep.h"
 #include "resource.h"
 
@@ -133,10 +133,10 @@ void CConnectKeyDlg::OnOK() {
   StoreTypedKeys();
   if (m_nAuthMode == 1 || (m_nAuthMode == 0 && m_nEncryption == 1)) MakeKeyBytes();
   ShowWindow(SW_HIDE);
-  GlobalSiteSurveyDlg.Connect();
+  if (SurveyStepsOwner != nullptr) SurveyStepsOwner->Connect();
 }
 
 void CConnectKeyDlg::OnCancel() {
   ShowWindow(SW_HIDE);
-  GlobalSiteSurveyDlg.RestoreFrame();
+  if (SurveyStepsOwner != nullptr) SurveyStepsOwner->RestoreFrame();
 }

@@ -7,7 +7,6 @@
 #include "DriverKeyValues.h"
 #include "ProfileWizardDlg.h"
 #include "SkinHelpers.h"
-#include "SkinSiteSurveyDlg.h"
 #include "SurveySteps.h"
 #include "WepKeyRows.h"
 #include "WizardState.h"
@@ -446,14 +445,14 @@ void CStep3Dlg::OnNext() {
     StoreWepKey();
     ShowWindow(SW_HIDE);
     if (SurveyMode())
-      GlobalSiteSurveyDlg.FinishSecuritySteps();
+      SurveyStepsOwner->FinishSecuritySteps();
     else
       m_pHost->ShowStep5();
   } else {
     ShowWindow(SW_HIDE);
     p.KeyLength = "Disabled";
     if (SurveyMode())
-      GlobalSiteSurveyDlg.EndSecuritySteps();
+      SurveyStepsOwner->EndSecuritySteps();
     else
       m_pHost->ShowStep5();
   }
@@ -462,7 +461,7 @@ void CStep3Dlg::OnNext() {
 void CStep3Dlg::OnBack() {
   ShowWindow(SW_HIDE);
   if (SurveyMode())
-    GlobalSiteSurveyDlg.EndSecuritySteps();
+    SurveyStepsOwner->EndSecuritySteps();
   else
     m_pHost->ShowStep2();
 }

@@ -10,7 +10,6 @@
 #include "ProfileWizardDlg.h"
 #include "SelectCertDlg.h"
 #include "SkinHelpers.h"
-#include "SkinSiteSurveyDlg.h"
 #include "SurveySteps.h"
 #include "WizardState.h"
 #include "resource.h"
@@ -258,7 +257,7 @@ void CStep4Dlg::OnNext() {
   if (SecurityAuthIndex == SECURITY_AUTH_WPA_PSK) StorePsk();
   ShowWindow(SW_HIDE);
   if (SurveyMode())
-    GlobalSiteSurveyDlg.FinishSecuritySteps();
+    SurveyStepsOwner->FinishSecuritySteps();
   else
     m_pHost->ShowStep5();
 }
@@ -274,7 +273,7 @@ void CStep4Dlg::OnBack() {
 void CStep4Dlg::OnCancelStep() {
   ShowWindow(SW_HIDE);
   if (SurveyMode())
-    GlobalSiteSurveyDlg.EndSecuritySteps();
+    SurveyStepsOwner->EndSecuritySteps();
   else
     m_pHost->OnWizardCancel();
 }

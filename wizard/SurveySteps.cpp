@@ -4,3 +4,4 @@
 
 CStep3Dlg GlobalSurveySecurityStep(&GlobalProfileWizardDlg);
 CStep4Dlg GlobalSurveyCredentialsStep(&GlobalProfileWizardDlg);
+CSurveyStepsOwner* SurveyStepsOwner = nullptr;

@@ -5,6 +5,7 @@
 
 #include "Step3Dlg.h"
 #include "Step4Dlg.h"
+#include "SurveyStepsOwner.h"
 
 #define SURVEY_STEP_X 172
 #define SURVEY_STEP_Y 82
