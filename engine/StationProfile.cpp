@@ -60,7 +60,7 @@ std::string WepKeyHex(const StationProfile& p, int slot) {
   return BytesToHex(reinterpret_cast<const BYTE*>(static_cast<LPCSTR>(ascii)), ascii.GetLength());
 }
 
-void WriteRadio(ProfileWriter& w, StationProfile& p, bool all) {
+void WriteRadio(ProfileWriter& w, const StationProfile& p, bool all) {
   w.Text("SSID", p.SSID);
   if (all) w.Number("TransRate", p.TransRate);
   w.Text("Channel", p.Channel);
@@ -71,10 +71,9 @@ void WriteRadio(ProfileWriter& w, StationProfile& p, bool all) {
   w.Number("TXPower", p.TXPower);
   w.Number("RtsThresh", p.RtsEnabled ? p.RtsThresh : PROFILE_RTS_DISABLED);
   w.Number("FragThresh", p.FragEnabled ? p.FragThresh : PROFILE_FRAG_DISABLED);
-  p.AuthenType = AdjustedAuthenType(p.NetworkType, p.AuthenType);
-  w.Number("AuthenType", p.AuthenType);
-  p.Encryption = EncryptionStatus(p.AuthenType, p.Encryption);
-  w.Number("Encryption", p.Encryption);
+  const int authenType = AdjustedAuthenType(p.NetworkType, p.AuthenType);
+  w.Number("AuthenType", authenType);
+  w.Number("Encryption", EncryptionStatus(authenType, p.Encryption));
 }
 
 void WriteKeys(ProfileWriter& w, const StationProfile& p, bool all) {
@@ -326,7 +325,7 @@ CString StationProfileKeyPath(const char* driverKeyPath, const char* name) {
   return path;
 }
 
-BOOL WriteStationProfile(HKEY key, StationProfile& profile, StationProfileValues which) {
+BOOL WriteStationProfile(HKEY key, const StationProfile& profile, StationProfileValues which) {
   const bool all = which == StationProfileValues::All;
   ProfileWriter w(key);
   WriteRadio(w, profile, all);

@@ -46,8 +46,8 @@ struct StationProfile {
   BOOL FragEnabled = FALSE;
   int FragThresh = 0;
   int AuthenType = 0;
-  // Before a save the encryption choice (0 off or TKIP, non-zero WEP or AES); the save replaces it by the
-  // NDIS status it writes, and a load turns a status back into the choice.
+  // The encryption choice (0 off or TKIP, non-zero WEP or AES); a save writes the NDIS status made from it,
+  // and a load turns a status back into the choice.
   int Encryption = 0;
   int LeapEnabled = 0;
   CString LeapUserName;
@@ -94,11 +94,12 @@ int AdjustedAuthenType(int networkType, int authenType);
 // sheet also decodes a hex key into the ASCII text, up to its first zero byte.
 enum class StationProfileValues { All, EditSheet };
 
-// Writes the profile's values into the open key in their fixed order. AuthenType is first adjusted to the
+// Writes the profile's values into the open key in their fixed order. AuthenType is written adjusted to the
 // network type (WPA-PSK in ad hoc is WPA-None, WPA in ad hoc is open, WPA-None in infrastructure is
-// WPA-PSK), and the encryption choice becomes the NDIS status written; both fields keep what was written.
-// Every value is attempted; FALSE when any write failed.
-BOOL WriteStationProfile(HKEY key, StationProfile& profile,
+// WPA-PSK), and the encryption choice as the NDIS status made from it. The profile itself is left as it
+// was, so that a save that failed can be tried again from the same choices. Every value is attempted;
+// FALSE when any write failed.
+BOOL WriteStationProfile(HKEY key, const StationProfile& profile,
                          StationProfileValues which = StationProfileValues::All);
 
 // Reads the profile's values from the open key into the profile, which the caller has set to the values

@@ -10,14 +10,15 @@ add_library(zx_tavelix STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ConfigApp.cpp)
 # What the skinned and the tabbed views share and neither owns: the connection watch and the survey
 # holds, the survey's row texts (with the WPA element's decoding), the profile rows and activation, the
-# adapter information texts of the about views.
+# adapter information texts of the about views, the chosen row kept across a list's rebuild.
 target_sources(zx_tavelix PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ConnectionWatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SurveyHolds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SiteSurveyRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileActivation.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AdapterInfoText.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/AdapterInfoText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ListRowSelection.cpp)
 target_include_directories(zx_tavelix PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/res)
 target_link_libraries(zx_tavelix PUBLIC zx_engine zx_skin_classes zx_afx zx_ui)
 set_property(GLOBAL APPEND PROPERTY ZX_ENGINE_LIBRARIES zx_tavelix)

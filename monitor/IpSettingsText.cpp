@@ -74,7 +74,8 @@ std::vector<IpToolCommand> NetshCommands(const CString& connection, const CStrin
                         "Clear DNS list fail"});
     commands.push_back({Format("netsh.exe interface ip add dns \"%s\" %s", connection, settings.dns1),
                         "Set DNS1 fail"});
-    if (!settings.dns2.IsEmpty())
+    // The same server twice is one server: netsh refuses to add it again, which would stop the sequence.
+    if (!settings.dns2.IsEmpty() && settings.dns2.Compare(settings.dns1) != 0)
       commands.push_back({Format("netsh.exe interface ip add dns \"%s\" %s ", connection, settings.dns2),
                           "Set DNS2 fail"});
   }

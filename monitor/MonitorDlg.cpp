@@ -150,8 +150,13 @@ BOOL CMonitorDlg::OnInitDialog() {
   }
   UpdateData(FALSE);
   SwitchFrame(MONITOR_FRAME_SITE_SURVEY);
-  for (int i = MONITOR_BUTTON_PROFILE; i < MONITOR_BUTTON_COUNT; ++i)
-    m_Buttons[i].selected = i == MONITOR_BUTTON_SITE_SURVEY;
+  // A window made again starts with every tab usable: the one before may have gone while the wizard or
+  // the survey's security steps had the tabs disabled.
+  for (int i = MONITOR_BUTTON_PROFILE; i < MONITOR_BUTTON_COUNT; ++i) {
+    MonitorButtonState& tab = m_Buttons[i];
+    tab.hover = tab.pressed = tab.disabled = 0;
+    tab.selected = i == MONITOR_BUTTON_SITE_SURVEY;
+  }
   UpdateImages();
   return TRUE;
 }

@@ -249,6 +249,11 @@ BOOL CProfileDlg::MarkDisconnected() {
   return TRUE;
 }
 
+void CProfileDlg::ForgetActiveProfile() {
+  MarkDisconnected();
+  m_strCurProfile.Empty();
+}
+
 void CProfileDlg::EnableProfileButtons(BOOL enable) {
   m_DeleteButton.EnableWindow(enable);
   m_EditButton.EnableWindow(enable);

@@ -30,6 +30,8 @@ class CProfileDlg : public CDialog, public CProfileWizardOwner {
   int FindActiveRow() const;
   // The site survey joined a network of its own: the watch stops and the active row shows not connected.
   BOOL MarkDisconnected();
+  // The adapter took settings that no profile holds: no row is the active one any more.
+  void ForgetActiveProfile();
 
   // Makes m_strCurProfile the adapter's configuration and starts the watch; FALSE when the driver key or
   // the profile key cannot be opened.
@@ -67,6 +69,9 @@ class CProfileDlg : public CDialog, public CProfileWizardOwner {
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
+  // Enter and Escape leave the frame shown: it ends only with the monitor window.
+  void OnOK() override {}
+  void OnCancel() override {}
 
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnDestroy();

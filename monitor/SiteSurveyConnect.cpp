@@ -6,6 +6,7 @@
 #include "AdapterDiscovery.h"
 #include "ApplyRecord.h"
 #include "ConnectKeyDlg.h"
+#include "DriverKeySettings.h"
 #include "DriverKeyValues.h"
 #include "HiddenSsidDlg.h"
 #include "MonitorDlg.h"
@@ -117,7 +118,7 @@ void CSkinSiteSurveyDlg::StartSecuritySteps(const SurveyRowTexts& row, int authC
   if (GlobalProfileWizardDlg.StartSurveyRun(row))
     GlobalSurveySecurityStep.LoadSecurity();
   else
-    GlobalSurveySecurityStep.ClearKey();
+    GlobalSurveySecurityStep.StartFromRow(row);
   GlobalSurveyCredentialsStep.LoadCredentials();
 
   ShowWindow(SW_HIDE);
@@ -161,9 +162,20 @@ void CSkinSiteSurveyDlg::RestoreFrame() {
 
 void CSkinSiteSurveyDlg::FinishSecuritySteps() {
   ShowWindow(SW_SHOW);
-  // A No or a failed save activates nothing: an older profile of that name would go out with its old keys.
-  if (GlobalProfileWizardDlg.OnWizardFinish()) GlobalProfileDlg.OnConnect();
+  // A failed save activates nothing: an older profile of that name would go out with its old keys. A No
+  // joins the network all the same, with what was entered and no profile.
+  if (GlobalProfileWizardDlg.OnWizardFinish())
+    GlobalProfileDlg.OnConnect();
+  else if (GlobalProfileWizardDlg.SaveDeclined())
+    JoinUnsaved();
   EndSecuritySteps();
+}
+
+void CSkinSiteSurveyDlg::JoinUnsaved() {
+  if (!GlobalProfileWizardDlg.WriteUnsavedSettings()) return;
+  GlobalProfileDlg.ForgetActiveProfile();
+  ReleaseSurveyHolds();
+  ApplyDriverKeySettingsSkinned();
 }
 
 void CSkinSiteSurveyDlg::EndSecuritySteps() {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ApplyRecord.h"
+#include "ListRowSelection.h"
 #include "MainFrameEngine.h"
 #include "MultiResCtrl.h"
 #include "SiteSurveyRow.h"
@@ -201,6 +202,7 @@ void CSkinSiteSurveyDlg::FillList() {
   } else {
     std::memset(m_pCopyBuffer, 0, BSSID_LIST_BUFFER_SIZE);
   }
+  const CString chosenBssid = ChosenRowText(m_SurveyList, SURVEY_COLUMN_BSSID);
   m_SurveyList.DeleteAllItems();
   CBssidListWalker walker(m_pCopyBuffer, BSSID_LIST_BUFFER_SIZE);
   for (int row = 0; const NDIS_WLAN_BSSID_EX* entry = walker.Next(); ++row) {
@@ -210,7 +212,8 @@ void CSkinSiteSurveyDlg::FillList() {
     for (int column = SURVEY_COLUMN_SIGNAL; column < SURVEY_COLUMN_COUNT; ++column)
       m_SurveyList.SetItemText(row, column, texts.texts[column]);
   }
-  m_SurveyList.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  SelectRowWithText(m_SurveyList, SURVEY_COLUMN_BSSID, chosenBssid);
+  if (m_SurveyList.GetItemCount() == 0) ShowDetails(-1);  // no row left to tell
 }
 
 void CSkinSiteSurveyDlg::UpdateIcons(int connectedRow) {
@@ -233,13 +236,17 @@ void CSkinSiteSurveyDlg::OnRescan() {
   m_bRefresh = 1;
 }
 
-// The focused row's network type, channel, encryption and BSSID beside the list.
 void CSkinSiteSurveyDlg::OnItemChanged(NMHDR*, LRESULT* pResult) {
-  const int row = m_SurveyList.GetNextItem(-1, LVNI_FOCUSED);
-  m_Type.SetWindowText(m_SurveyList.GetItemText(row, SURVEY_COLUMN_NETWORK_TYPE));
-  m_Channel.SetWindowText(m_SurveyList.GetItemText(row, SURVEY_COLUMN_CHANNEL));
-  m_Encryption.SetWindowText(m_SurveyList.GetItemText(row, SURVEY_COLUMN_ENCRYPTION));
-  m_Bssid.SetWindowText(m_SurveyList.GetItemText(row, SURVEY_COLUMN_BSSID));
+  ShowDetails(m_SurveyList.GetNextItem(-1, LVNI_FOCUSED));
   EnableButtons();
   *pResult = 0;
+}
+
+// The row's network type, channel, encryption and BSSID beside the list; empty fields for no row.
+void CSkinSiteSurveyDlg::ShowDetails(int row) {
+  const auto text = [&](int column) { return row < 0 ? CString() : m_SurveyList.GetItemText(row, column); };
+  m_Type.SetWindowText(text(SURVEY_COLUMN_NETWORK_TYPE));
+  m_Channel.SetWindowText(text(SURVEY_COLUMN_CHANNEL));
+  m_Encryption.SetWindowText(text(SURVEY_COLUMN_ENCRYPTION));
+  m_Bssid.SetWindowText(text(SURVEY_COLUMN_BSSID));
 }

@@ -95,10 +95,14 @@ class CSkinSiteSurveyDlg : public CDialog, public CSurveyStepsOwner {
   void SetUpColumns();
   void SetUpImageList();
   void FreeCopyBuffer();
+  // The row's details beside the list, empty for -1.
+  void ShowDetails(int row);
   // The desired SSID from the driver key when no profile is active.
   void StartWatch();
   // The protected network of the row: the key state set, the Security step shown in the frame's place.
   void StartSecuritySteps(const SurveyRowTexts& row, int authClass);
+  // The chosen network joined with the security the steps stored, no profile saved.
+  void JoinUnsaved();
   // The WEP keys of the survey key state into the record.
   void AddSurveyKeys(ProfileApplyRecord* record) const;
   // The copy's entry of a row, NULL when the copy has no such entry.

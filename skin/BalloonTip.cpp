@@ -49,6 +49,7 @@ void CBalloonTip::SetIcon(UINT nIDResource) {
 
 int CBalloonTip::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
+  m_Font.DeleteObject();  // the font of a window made before this one
   m_Font.CreateFont(m_nFontHeight, 0, 0, 0, m_nFontWeight, 0, 0, 0, m_nFontCharSet, OUT_DEFAULT_PRECIS,
                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, m_lpszFontFace);
   return 0;

@@ -25,11 +25,10 @@ const struct {
 // IP Helper's "0.0.0.0" for an interface without an address shows as no address.
 CString AddressText(const CString& address) { return address == "0.0.0.0" ? CString() : address; }
 
-// A file's version as "%d.%d.%d.%d\n" and its date; without version information both stay empty.
+// A file's version as "%d.%d.%d.%d" and its date, as the monitor's About frame shows them; without
+// version information both stay empty.
 BOOL ReadFileVersion(LPCSTR path, CString* version, CString* date) {
-  CString text;
-  if (!ReadFileVersionText(path, &text)) return FALSE;
-  *version = text + "\n";
+  if (!ReadFileVersionText(path, version)) return FALSE;
   ReadFileDateText(path, date);
   return TRUE;
 }
@@ -71,7 +70,7 @@ BOOL CAboutPage::OnInitDialog() {
   CString driver = DriverFilePath(OsCode);
   if (!driver.IsEmpty()) ReadFileVersion(driver, &m_strDriverVersion, &m_strDriverDate);
   BYTE eeprom[2] = {0, 0};
-  if (QueryEepromVersion(eeprom)) m_strEepromVersion.Format("%d.%d\n", eeprom[0], eeprom[1]);
+  if (QueryEepromVersion(eeprom)) m_strEepromVersion.Format("%d.%d", eeprom[0], eeprom[1]);
   QueryMacAddress(m_MacAddress);
   m_strMacAddress = MacAddressText(m_MacAddress);
   for (const auto& label : kLabels) {

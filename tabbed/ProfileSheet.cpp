@@ -226,7 +226,7 @@ BOOL CProfileSheet::SaveProfile(LPCTSTR keyName) {
   CollectProfile(profile);
   const BOOL written = WriteStationProfile(key, profile, StationProfileValues::EditSheet);
   RegCloseKey(key);
-  m_AuthSecuPage.m_nAuthenType = profile.AuthenType;  // as adjusted to the network type
+  m_AuthSecuPage.m_nAuthenType = AdjustedAuthenType(profile.NetworkType, profile.AuthenType);  // as written
   return written;
 }
 

@@ -5,6 +5,7 @@
 
 #include "AdapterDiscovery.h"
 #include "ApplyRecord.h"
+#include "ListRowSelection.h"
 #include "MainFrame.h"
 #include "MainFrameEngine.h"
 #include "SiteSurveyRow.h"
@@ -142,6 +143,7 @@ void CSiteSurvPage::OnTimer(UINT_PTR nIDEvent) {
 // The rows follow the copy's entries in order; the list ends at the count or at the first entry that
 // does not hold together, and the rows before it stay.
 void CSiteSurvPage::FillList() {
+  const CString chosenBssid = ChosenRowText(m_SurveyList, SURVEY_PAGE_COLUMN_BSSID);
   m_SurveyList.DeleteAllItems();
   if (m_pCopyBuffer == NULL) return;
   if (BssidListBuffer != NULL) {
@@ -156,7 +158,7 @@ void CSiteSurvPage::FillList() {
     for (int column = 1; column < SURVEY_PAGE_COLUMN_COUNT; ++column)
       m_SurveyList.SetItemText(row, column, texts.texts[kColumns[column].text]);
   }
-  m_SurveyList.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  SelectRowWithText(m_SurveyList, SURVEY_PAGE_COLUMN_BSSID, chosenBssid);
 }
 
 void CSiteSurvPage::WatchConnection() {

@@ -54,6 +54,13 @@ BOOL CProfileWizardDlg::SaveFromSurveySecurity() {
     m_bSaveDeclined = TRUE;
     return FALSE;
   }
+  TakeSurveyRow();
+  return WriteProfileKey(m_Profile.ProfileName);
+}
+
+// What the row tells of its network, over what the Security and credentials steps stored.
+void CProfileWizardDlg::TakeSurveyRow() {
+  const SurveyRowTexts& row = m_SurveyRow;
   StationProfile& p = m_Profile;
   p.ProfileName = row.SSID;
   p.SSID = row.SSID;
@@ -65,7 +72,19 @@ BOOL CProfileWizardDlg::SaveFromSurveySecurity() {
   if (row.Authentication.Compare("WPA") == 0) p.SecurityIndex = 3;
   p.NetworkType = ColumnIs(row.NetworkType, IDS_INFRASTRUCTURE) ? 1 : 0;
   p.TransRate = 0;
-  return WriteProfileKey(p.ProfileName);
+}
+
+// A No to the question still means to join the network with the security just entered: the values go
+// into the driver key, where an activation would have copied them, and no profile is named active.
+BOOL CProfileWizardDlg::WriteUnsavedSettings() {
+  TakeSurveyRow();
+  HKEY driverKey = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, DriverKeyPath.c_str(), 0, KEY_ALL_ACCESS, &driverKey) != ERROR_SUCCESS)
+    return FALSE;
+  RegDeleteValueA(driverKey, "CurProfile");  // none there is fine
+  const BOOL written = WriteStationProfile(driverKey, m_Profile);
+  RegCloseKey(driverKey);
+  return written;
 }
 
 // An open network: a new profile of the row's network, the driver key told which one to use.
@@ -90,8 +109,8 @@ BOOL CProfileWizardDlg::AddFromSurvey() {
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, DriverKeyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_ALL_ACCESS, nullptr, &driverKey, nullptr) != ERROR_SUCCESS)
     return FALSE;
-  const BOOL named = WriteDriverKeyText(driverKey, "CurProfile", row.SSID);
-  if (answer != IDYES || !named) {
+  WriteDriverKeyText(driverKey, "CurProfile", row.SSID);  // a failed write does not stop the save
+  if (answer != IDYES) {
     RegCloseKey(driverKey);
     return FALSE;
   }

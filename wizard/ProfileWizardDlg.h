@@ -70,6 +70,12 @@ class CProfileWizardDlg : public CDialog {
   // a No, for a name that cannot be a key's (empty, or with a backslash), or when a key or value could not
   // be written.
   BOOL SaveProfile();
+  // TRUE when the last save was answered No.
+  BOOL SaveDeclined() const { return m_bSaveDeclined; }
+  // In the site survey's Security path: the fields with the survey row's network written as the adapter's
+  // active settings into the driver key, "CurProfile" removed; no profile key is written. FALSE when the
+  // driver key cannot be opened or a value not written.
+  BOOL WriteUnsavedSettings();
   // Loads the key named by the profile name over the defaults. FALSE (fields unchanged) when the key
   // cannot be opened for reading.
   BOOL LoadProfile();
@@ -105,6 +111,7 @@ class CProfileWizardDlg : public CDialog {
   void ReportNotSaved() const;
   void ShowFrame(BOOL bShow);
   BOOL SaveFromSurveySecurity();
+  void TakeSurveyRow();
   BOOL AddFromSurvey();
   BOOL WriteProfileKey(const CString& name);
   BOOL ProfileKeyExists(const CString& name) const;

@@ -35,9 +35,14 @@ void CProfileWizardDlg::OnPaint() {
   dc.FillSolidRect(&rc, RGB(0xFF, 0xFF, 0xFF));
 }
 
+// A run starts at step 1. A host going away takes step 1 down with it rather than up: a step shown in a
+// hidden host would play its movie unseen for the rest of the program.
 void CProfileWizardDlg::OnShowWindow(BOOL bShow, UINT nStatus) {
   CDialog::OnShowWindow(bShow, nStatus);
-  ShowStep1();
+  if (bShow)
+    ShowStep1();
+  else if (m_Step1.GetSafeHwnd())
+    m_Step1.ShowWindow(SW_HIDE);
 }
 
 void CProfileWizardDlg::StartWizard(LPCSTR lpszName, int nEncryption, int nAuthMode, BOOL bNew, int nNetworkType) {

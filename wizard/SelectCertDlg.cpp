@@ -7,9 +7,9 @@
 
 CSelectCertDlg GlobalSelectCertDlg;
 
-namespace {
+const char kMustSelectCertificate[] = "Must select a Certificate!";
 
-const char kMustSelect[] = "Must select a Certificate!";
+namespace {
 
 // A text the current record has must be in the record and equal.
 bool TextAgrees(LPCSTR record, LPCSTR current) {
@@ -119,7 +119,7 @@ void CSelectCertDlg::OnOK() {
   const int selected = m_CertList.GetNextItem(-1, LVNI_SELECTED);
   if (selected >= 0 && selected < m_CertArray.GetSize()) m_pChosenCert = Record(selected);
   if (m_pChosenCert == nullptr) {
-    if (m_CertArray.GetSize() > 0) AfxMessageBox(kMustSelect, MB_ICONHAND);
+    if (m_CertArray.GetSize() > 0) AfxMessageBox(kMustSelectCertificate, MB_ICONHAND);
     return;  // with nothing listed only Cancel closes
   }
   FreeCertArray(m_CertArray, selected);

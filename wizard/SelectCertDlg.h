@@ -22,6 +22,9 @@ BOOL CertMatchesCurrent(const CertInfo& record, const CertInfo& current);
 // The record's friendly name in the ANSI code page, "" without one.
 CString CertFriendlyNameText(const CertInfo& info);
 
+// What a person is told who goes on without a certificate chosen.
+extern const char kMustSelectCertificate[];
+
 class CSelectCertDlg : public CDialog {
  public:
   explicit CSelectCertDlg(CWnd* pParent = nullptr);

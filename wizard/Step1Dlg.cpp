@@ -41,9 +41,7 @@ void CStep1Dlg::SetProfileName(LPCSTR lpszName) { m_Name.SetWindowText(lpszName)
 BOOL CStep1Dlg::Validate() {
   CString name;
   m_Name.GetWindowText(name);
-  CString trimmed = name;
-  trimmed.Trim();
-  if (trimmed.IsEmpty()) {
+  if (name.IsEmpty()) {
     ShowBalloon(IDC_PROFILE_NAME, kEmptyName);
     return FALSE;
   }

@@ -128,7 +128,8 @@ void CStep2Dlg::OnBack() {
 void CStep2Dlg::OnSelchangeNetworkType() {
   const BOOL adhoc = m_NetworkType.GetCurSel() == 0;
   PlayAnimation(adhoc ? m_InfraAnimation : m_AdhocAnimation, FALSE);
-  PlayAnimation(adhoc ? m_AdhocAnimation : m_InfraAnimation, TRUE);
+  // A step loaded while hidden plays nothing; its show starts the movie of the type then chosen.
+  if (IsWindowVisible()) PlayAnimation(adhoc ? m_AdhocAnimation : m_InfraAnimation, TRUE);
   ShowControl(IDC_STEP_LABEL3, adhoc);
   ShowControl(IDC_CHANNEL, adhoc);
 }

@@ -58,8 +58,10 @@ const ControlPlace kLayout[] = {
     {IDC_NETWORK_KEY, 159, 216, 201, 23},
 };
 
+}  // namespace
+
 // The values of the profile's key the page starts from; a value the key lacks keeps its default.
-struct SecurityValues {
+struct StoredSecurity {
   LONG AuthenType = -1;
   LONG Encryption = PROFILE_ENCRYPTION_DISABLED;
   LONG AuthenProtocol = -1;
@@ -71,13 +73,15 @@ struct SecurityValues {
   CString PassPhraseKey;
 };
 
+namespace {
+
 void ReadText(HKEY key, const char* name, CString& text) {
   DriverKeyText value{};
   if (ReadDriverKeyText(key, name, &value)) text = value.Text;
 }
 
-SecurityValues ReadSecurityValues(const CString& profileName) {
-  SecurityValues v;
+StoredSecurity ReadSecurityValues(const CString& profileName) {
+  StoredSecurity v;
   HKEY key = nullptr;
   if (!IsStorableProfileName(profileName) ||
       RegOpenKeyExA(HKEY_LOCAL_MACHINE, StationProfileKeyPath(DriverKeyPath.c_str(), profileName), 0, KEY_READ,
@@ -100,7 +104,7 @@ SecurityValues ReadSecurityValues(const CString& profileName) {
   return v;
 }
 
-int AuthListEntry(const SecurityValues& v) {
+int AuthListEntry(const StoredSecurity& v) {
   switch (v.AuthenType) {
     case PROFILE_AUTH_OPEN: return AUTH_LIST_OPEN;
     case PROFILE_AUTH_SHARED: return v.Encryption == PROFILE_ENCRYPTION_WEP ? AUTH_LIST_SHARED : AUTH_LIST_OPEN;
@@ -109,6 +113,22 @@ int AuthListEntry(const SecurityValues& v) {
     case PROFILE_AUTH_WPA_NONE: return AUTH_LIST_WPA_PSK;  // WPA-None is the pre-shared key of a peer network
     default: return AUTH_LIST_OPEN;
   }
+}
+
+// What a profile of the row's network would hold, as far as the row tells it.
+StoredSecurity RowSecurity(const SurveyRowTexts& row) {
+  StoredSecurity v;
+  const CString& auth = row.Authentication;
+  const bool aes = row.Encryption == "AES-CCMP" || row.Encryption == "AES-WRAP";
+  if (auth == "WPA" || auth == "WPA-PSK" || auth == "WPA-NONE") {
+    v.AuthenType = auth == "WPA" ? PROFILE_AUTH_WPA : auth == "WPA-PSK" ? PROFILE_AUTH_WPA_PSK : PROFILE_AUTH_WPA_NONE;
+    v.Encryption = aes ? PROFILE_ENCRYPTION_AES : PROFILE_ENCRYPTION_TKIP;
+  } else {
+    v.AuthenType = PROFILE_AUTH_OPEN;  // the row cannot tell shared from open
+    v.Encryption = PROFILE_ENCRYPTION_WEP;
+  }
+  v.KeyLength = "64 bits";
+  return v;
 }
 
 BOOL IsHexKey(const CString& text) {
@@ -195,11 +215,6 @@ void CStep3Dlg::OnShowWindow(BOOL bShow, UINT nStatus) {
   SetSurveyButtons(TRUE);
 }
 
-void CStep3Dlg::ClearKey() {
-  m_strKey.Empty();
-  m_Key.SetWindowText("");
-}
-
 BOOL CStep3Dlg::SecurityOn() const { return m_chkSecurity.GetCheck() == BST_CHECKED; }
 
 BOOL CStep3Dlg::WpaChosen() const {
@@ -221,8 +236,11 @@ void CStep3Dlg::ShowCipherList(BOOL bWpa) {
   ShowControl(IDC_WPA_CIPHER, bWpa);
 }
 
-void CStep3Dlg::LoadSecurity() {
-  const SecurityValues v = ReadSecurityValues(m_pHost->m_Profile.ProfileName);
+void CStep3Dlg::LoadSecurity() { ShowSecurity(ReadSecurityValues(m_pHost->m_Profile.ProfileName)); }
+
+void CStep3Dlg::StartFromRow(const SurveyRowTexts& row) { ShowSecurity(RowSecurity(row)); }
+
+void CStep3Dlg::ShowSecurity(const StoredSecurity& v) {
   const BOOL on = v.Encryption != PROFILE_ENCRYPTION_DISABLED;
   m_chkSecurity.SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
   OnSecurityClicked();
@@ -426,6 +444,7 @@ void CStep3Dlg::OnNext() {
   StoreAuthentication();
   SecurityAuthIndex = m_AuthMode.GetCurSel();
   const BOOL on = SecurityOn();
+  p.Use8021X = on && m_AuthMode.GetCurSel() == AUTH_LIST_WPA ? 1 : 0;  // what the step shows, not its history
   if (on) {
     const int length = m_KeyLength.GetCurSel();
     if (length >= 0) p.KeyLength = length == KEY_LENGTH_64 ? "64 bits" : "128 bits";

@@ -29,6 +29,9 @@
 #define STEP3_LABELS 7
 #define STEP3_GROUPS 3
 
+struct SurveyRowTexts;
+struct StoredSecurity;
+
 class CStep3Dlg : public CWizardStepDlg {
  public:
   explicit CStep3Dlg(CProfileWizardDlg* pHost);
@@ -36,10 +39,11 @@ class CStep3Dlg : public CWizardStepDlg {
   // Sets the controls from the registry key of the wizard's profile name; values the key lacks (a new
   // profile has none) start as Open, hexadecimal digits, key 1 and PEAP.
   void LoadSecurity();
+  // The site survey's page for a network without a profile: security on, with the authentication and
+  // cipher the row shows (a WEP row as Open), PEAP, and no key; nothing of the networks chosen before.
+  void StartFromRow(const SurveyRowTexts& row);
   // FALSE with the balloon at the key when the key does not fit its format and length.
   BOOL CheckWepKey();
-  // The site survey's page for a network without a profile: the choices of its last use, no key.
-  void ClearKey();
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -69,6 +73,7 @@ class CStep3Dlg : public CWizardStepDlg {
   void EnableGroup(const UINT* ids, int count, BOOL bEnable);
   void EnableAllBut(std::initializer_list<UINT> keep);
   void ShowCipherList(BOOL bWpa);
+  void ShowSecurity(const StoredSecurity& v);
 
   CColorButton m_chkSecurity;
   CColorButton m_Groups[STEP3_GROUPS];

@@ -145,6 +145,12 @@ void CStep4Dlg::FillCertificates() {
   // Rows move with the sort: the chosen record is found by its index, not by its place.
   for (int row = 0; chosen >= 0 && row < m_CertList.GetCount(); ++row)
     if (m_CertList.GetItemData(row) == static_cast<DWORD_PTR>(chosen)) m_CertList.SetCurSel(row);
+  // A profile without a certificate of its own takes the first row's, as a user who never opens the
+  // list would expect: a TLS profile saved with none could never connect.
+  if (config.ClientCertLen == 0 && m_CertList.GetCount() > 0) {
+    m_CertList.SetCurSel(0);
+    SelectCertificate();
+  }
 }
 
 void CStep4Dlg::SelectCertificate() {
@@ -212,6 +218,10 @@ BOOL CStep4Dlg::Validate() {
   }
   if (EapType != kEapTls && password.IsEmpty()) {
     ShowBalloon(IDC_PASSWORD, kNoPassword);
+    return FALSE;
+  }
+  if (EapType == kEapTls && m_CertList.GetCurSel() < 0) {
+    ShowBalloon(IDC_USER_CERT, kMustSelectCertificate);
     return FALSE;
   }
   return TRUE;

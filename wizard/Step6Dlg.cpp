@@ -21,13 +21,10 @@ enum { ADDRESS_IP, ADDRESS_MASK, ADDRESS_GATEWAY, ADDRESS_DNS1, ADDRESS_DNS2 };
 }  // namespace
 
 StaticAddressFault CheckStaticAddress(DWORD dwAddress, DWORD dwMask) {
-  if (FIRST_IPADDRESS(dwAddress) == 0) return STATIC_ADDRESS_BAD_HOST;
+  if (FIRST_IPADDRESS(dwAddress) == 0 || FOURTH_IPADDRESS(dwAddress) == 0) return STATIC_ADDRESS_BAD_HOST;
+  // A mask with holes in it cannot be set on an interface at all.
   const DWORD hostBits = ~dwMask;
   if (FIRST_IPADDRESS(dwMask) == 0 || (hostBits & (hostBits + 1)) != 0) return STATIC_ADDRESS_BAD_MASK;
-  if (hostBits > 1) {  // a /31 or /32 has no subnet or broadcast address of its own
-    const DWORD host = dwAddress & hostBits;
-    if (host == 0 || host == hostBits) return STATIC_ADDRESS_BAD_HOST;
-  }
   return STATIC_ADDRESS_OK;
 }
 

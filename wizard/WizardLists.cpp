@@ -1,6 +1,7 @@
 #include "WizardLists.h"
 
 void MakeIconList(CImageList& list, std::initializer_list<UINT> icons) {
+  list.DeleteImageList();  // the list of a step window made before this one
   list.Create(16, 16, ILC_MASK, 1, 1);
   for (UINT id : icons) {
     HICON hIcon = ::LoadIconA(::AfxGetResourceHandle(), MAKEINTRESOURCEA(id));

@@ -6,7 +6,7 @@
 
 #include "afxcmn.h"
 
-// A 16 x 16 masked list of the program's icons, in order.
+// A 16 x 16 masked list of the program's icons, in order, in place of any list the object held.
 void MakeIconList(CImageList& list, std::initializer_list<UINT> icons);
 void AddComboItem(CComboBoxEx& combo, LPCSTR lpszText, int nImage);
 void AddComboItem(CComboBoxEx& combo, UINT nIDString, int nImage);

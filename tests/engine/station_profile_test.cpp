@@ -69,13 +69,12 @@ class StationProfileTest : public ::testing::Test {
     return values;
   }
 
-  // Stores the texts in a fresh key and loads them over the defaults.
-  static StationProfile Load(const Pairs& stored) {
+  // Stores the texts in a fresh key and loads them over the given profile (the defaults unless told).
+  static StationProfile Load(const Pairs& stored, StationProfile profile = DefaultStationProfile()) {
     zx::registry::Batch batch;
     batch.DeleteKey(kFullKeyPath).CreateKey(kFullKeyPath);
     for (const auto& [name, text] : stored) batch.SetText(kFullKeyPath, name, text);
     batch.Commit();
-    StationProfile profile = DefaultStationProfile();
     HKEY key = Open();
     ReadStationProfile(key, profile);
     RegCloseKey(key);
@@ -137,8 +136,11 @@ TEST_F(StationProfileTest, AuthenticationFollowsNetworkType) {
     const Pairs saved = Save(profile);
     EXPECT_EQ(Value(saved, "AuthenType"), c.savedAuthen);
     EXPECT_EQ(Value(saved, "Encryption"), c.savedEncryption);
-    // The fields keep what was written, and a load gives the choice back.
-    EXPECT_EQ(std::to_string(profile.AuthenType), c.savedAuthen);
+    // The fields keep the choices, so that a second save (after one that failed) writes the same, and a
+    // load gives the choice back.
+    EXPECT_EQ(profile.AuthenType, c.authen);
+    EXPECT_EQ(profile.Encryption, c.choice);
+    EXPECT_EQ(Save(profile), saved);
     EXPECT_EQ(Load(saved).Encryption, c.choice);
   }
 }
@@ -206,6 +208,7 @@ TEST_F(StationProfileTest, KeysHashesAndAddresses) {
 
 TEST_F(StationProfileTest, LoadMapsStoredTexts) {
   const std::string text127(127, 'x');
+  const char *const kKeptText = "kept", *const kKeptAscii = "kept!", *const kKeptHex = "0123456789";
   struct Case {
     Pairs stored;
     FieldMap expected;
@@ -227,14 +230,14 @@ TEST_F(StationProfileTest, LoadMapsStoredTexts) {
       {{{"Encryption", "6"}}, {{"Encryption", "1"}}},
       {{{"PSMode", "2"}}, {{"PSMode", "1"}}},
       {{{"PSMode", "7"}}, {{"PSMode", "0"}}},
-      {{{"WEPKey1Type", "1"}, {"WEPKey1", "6162636465"}}, {{"AsciiKey1", "abcde"}, {"HexKey1", ""}}},
+      {{{"WEPKey1Type", "1"}, {"WEPKey1", "6162636465"}}, {{"AsciiKey1", "abcde"}, {"HexKey1", kKeptHex}}},
       {{{"WEPKey2Type", "1"}, {"WEPKey2", "30313233343536373839616263"}}, {{"AsciiKey2", "0123456789abc"}}},
-      {{{"WEPKey3Type", "1"}, {"WEPKey3", "61626364656"}}, {{"AsciiKey3", ""}}},
-      {{{"WEPKey4Type", "1"}, {"WEPKey4", "6162630065"}}, {{"AsciiKey4", ""}}},  // a NUL is no character
-      {{{"WEPKey1Type", "1"}, {"WEPKey1", "61626364zz"}}, {{"AsciiKey1", ""}}},
-      {{{"WEPKey1", "0aB1c2D3e4"}}, {{"HexKey1", "0aB1c2D3e4"}, {"AsciiKey1", ""}}},
-      {{{"WEPKey1", "0aB1c"}}, {{"HexKey1", ""}}},
-      {{{"SSID", text127}, {"LeapUserName", std::string(128, 'y')}}, {{"SSID", text127}, {"LeapUserName", ""}}},
+      {{{"WEPKey3Type", "1"}, {"WEPKey3", "61626364656"}}, {{"AsciiKey3", kKeptAscii}}},
+      {{{"WEPKey4Type", "1"}, {"WEPKey4", "6162630065"}}, {{"AsciiKey4", kKeptAscii}}},  // a NUL is no character
+      {{{"WEPKey1Type", "1"}, {"WEPKey1", "61626364zz"}}, {{"AsciiKey1", kKeptAscii}}},
+      {{{"WEPKey1", "0aB1c2D3e4"}}, {{"HexKey1", "0aB1c2D3e4"}, {"AsciiKey1", kKeptAscii}}},
+      {{{"WEPKey1", "0aB1c"}}, {{"HexKey1", kKeptHex}}},
+      {{{"SSID", text127}, {"LeapUserName", std::string(128, 'y')}}, {{"SSID", text127}, {"LeapUserName", kKeptText}}},
       {{{"Channel", "011"}}, {{"Channel", "11"}}},
       {{{"Channel", "abc"}}, {{"Channel", "1"}}},
       {{{"WEPKeyUse", "4"}}, {{"WEPKeyIndex", "3"}}},
@@ -256,9 +259,16 @@ TEST_F(StationProfileTest, LoadMapsStoredTexts) {
       {{{"DHCPStatus", "0"}, {"IPAddress", "10.1.2.3"}}, {{"DHCPStatus", "0"}, {"IPAddress", "10.1.2.3"}}},
       {{{"DHCPStatus", "7"}}, {{"DHCPStatus", "1"}}},
   };
+  // Texts a load that leaves a field alone keeps, told apart from the empty defaults.
+  StationProfile start = DefaultStationProfile();
+  start.LeapUserName = kKeptText;
+  for (int i = 0; i < STATION_PROFILE_WEP_KEYS; ++i) {
+    start.AsciiKey[i] = kKeptAscii;
+    start.HexKey[i] = kKeptHex;
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored.front().first + " = '" + c.stored.front().second.substr(0, 40) + "'");
-    FieldMap loaded = Fields(Load(c.stored));
+    FieldMap loaded = Fields(Load(c.stored, start));
     for (const auto& [name, text] : c.expected) EXPECT_EQ(loaded[name], text) << name;
   }
 }

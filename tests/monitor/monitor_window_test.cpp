@@ -76,11 +76,25 @@ TEST_F(MonitorWindowTest, FirstShowIsTheSiteSurvey) {
 }
 
 // Lost, the adapter takes the window with it; found again, the window comes back only from the icon,
-// made anew with the site survey selected.
+// made anew with the site survey selected and every tab working, also when the window went while the
+// survey's security steps had the tabs disabled.
 TEST_F(MonitorWindowTest, AdapterLostAndFound) {
   Start(StreetScenario());
   ClickOn(IDC_MONITOR_ABOUT);
   ASSERT_TRUE(Shown(GlobalAboutDlg));
+  ClickOn(IDC_MONITOR_SITE_SURVEY);
+  HWND list = Ui().Control(GlobalSiteSurveyDlg.GetSafeHwnd(), IDC_SURVEY_LIST);
+  const auto wepRow = [&] {
+    const auto rows = Ui().ListRows(list);
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].texts[SURVEY_COLUMN_ENCRYPTION] == "WEP") return static_cast<int>(i);
+    return -1;
+  };
+  for (int i = 0; i < 4 && wepRow() < 0; ++i) Ui().Advance(5000);
+  ASSERT_GE(wepRow(), 0);
+  Ui().ChooseListRow(list, wepRow());
+  Ui().ClickControl(GlobalSiteSurveyDlg.GetSafeHwnd(), IDC_SURVEY_CONNECT);
+  ASSERT_FALSE(Shown(GlobalSiteSurveyDlg)) << "the security step in its place";
   world::Unplug(World(), "card");
   Ui().Advance(2000);
   EXPECT_EQ(Monitor(), nullptr);
@@ -97,6 +111,10 @@ TEST_F(MonitorWindowTest, AdapterLostAndFound) {
   EXPECT_FALSE(Shown(GlobalAboutDlg));
   MoveMouseAway();
   ExpectSelectedTab(IDC_MONITOR_SITE_SURVEY);
+  ClickOn(IDC_MONITOR_ABOUT);
+  EXPECT_TRUE(Shown(GlobalAboutDlg));
+  MoveMouseAway();
+  ExpectSelectedTab(IDC_MONITOR_ABOUT);
 }
 
 // A press and a release on one enabled tab switch to its frame; on two tabs nothing.

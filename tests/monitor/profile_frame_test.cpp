@@ -115,6 +115,10 @@ TEST_F(ProfileFrameTest, ListsProfiles) {
   const int home = static_cast<int>(std::find(names.begin(), names.end(), "home") - names.begin());
   Ui().ChooseListRow(List(), home);
   EXPECT_EQ(details(), (std::vector<std::string>{"Infrastructure", "Auto", "None", "Off", "", "", "", ""}));
+  // The dialog keys leave the frame up.
+  Ui().Key(VK_RETURN);
+  Ui().Key(VK_ESCAPE);
+  EXPECT_TRUE(Ui().Visible(Frame()));
 }
 
 TEST_F(ProfileFrameTest, NoProfilesDisablesTheButtons) {
@@ -226,11 +230,15 @@ TEST_F(ProfileFrameTest, Delete) {
   for (int id : {IDC_PROFILE_DELETE, IDC_PROFILE_EDIT, IDC_PROFILE_CONNECT})
     EXPECT_FALSE(Ui().Enabled(Ui().Control(Frame(), id))) << id;
 
-  // A new profile of the deleted one's name is not taken for the active one.
+  // A new profile of the deleted one's name is not taken for the active one, even with the watch running
+  // (as it does while the site survey keeps an SSID) and the adapter still on its network.
   zx::registry::Batch again;
   for (const auto& [value, text] : OpenProfile("street-free")) again.SetText(kStation + "\\mine", value, text);
   again.Commit();
   Ui().RunOnProgram([] { GlobalProfileDlg.LoadProfiles(); });
+  for (int i = 0; i < 20 && World().Snapshot("card").bss_ssid != "street-free"; ++i) Ui().Advance(1000);
+  ASSERT_EQ(World().Snapshot("card").bss_ssid, "street-free");
+  Ui().RunOnProgram([] { GlobalProfileDlg.SetTimer(PROFILE_WATCH_TIMER_ID, PROFILE_WATCH_TIMER_MS, nullptr); });
   Ui().Advance(4000);
   EXPECT_EQ(Image(0), 6);
 }

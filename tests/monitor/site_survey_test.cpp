@@ -244,6 +244,45 @@ TEST_F(SiteSurveyTest, RescanChangesTheListOnTheTickAfterTheFetch) {
   EXPECT_TRUE(Row("psk").has_value());
 }
 
+// A rebuild keeps the focus and the selection on the network the user chose while it is listed (its
+// place in the list moving); a network gone leaves row 0 chosen; a list emptied leaves no details.
+TEST_F(SiteSurveyTest, RebuildKeepsTheChosenNetwork) {
+  StartSurvey(kSurveyScenario);
+  const auto chosen = [this] {
+    std::vector<std::string> ssids;
+    for (const auto& row : ListRows())
+      if (row.focused || row.selected) ssids.push_back(row.texts[0] + (row.focused && row.selected ? "" : " (half)"));
+    return ssids;
+  };
+  const auto rebuildWithout = [this](const char* ap) {
+    world::SetPowered(World(), ap, false);
+    Ui().ClickControl(GlobalSiteSurveyDlg.GetSafeHwnd(), IDC_SURVEY_RESCAN);
+    Ui().Advance(SURVEY_TIMER_MS + SCAN_LIST_DELAY_MS);
+    ASSERT_FALSE(Row(ap).has_value()) << "not rebuilt";
+  };
+  const auto rowOf = [this](const char* ssid) {
+    const Rows rows = ListRows();
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].texts[0] == ssid) return static_cast<int>(i);
+    return -1;
+  };
+  ASSERT_GT(rowOf("eap"), 0);
+  Ui().ChooseListRow(List(), rowOf("eap"));
+  const Texts eapDetails = Details();
+  rebuildWithout("strong");  // a row before the chosen one
+  EXPECT_EQ(chosen(), std::vector<std::string>{"eap"});
+  EXPECT_EQ(Details(), eapDetails);
+  rebuildWithout("eap");
+  EXPECT_EQ(chosen(), std::vector<std::string>{ListRows().front().texts[0]});
+
+  Ui().RunOnProgram([] {
+    std::memset(BssidListBuffer, 0, BSSID_LIST_BUFFER_SIZE);
+    GlobalSiteSurveyDlg.FillList();
+  });
+  EXPECT_TRUE(ListRows().empty());
+  EXPECT_EQ(Details(), (Texts{"", "", "", ""}));
+}
+
 TEST_F(SiteSurveyTest, ColumnsInEachLanguage) {
   struct Case {
     const char* lcid;
@@ -349,6 +388,62 @@ TEST_F(SiteSurveyTest, DamagedListsKeepTheRowsBeforeTheFault) {
     std::vector<Texts> rows;
     for (const auto& row : ListRows()) rows.push_back({row.texts[0], row.texts[3], row.texts[4], row.texts[5]});
     EXPECT_EQ(rows, c.rows);
+  }
+}
+
+// The WPA element's group cipher and key management as the row shows them, an element not understood
+// leaving what the privacy bit gave.
+TEST_F(SiteSurveyTest, WpaElementCases) {
+  // dd len | 00 50 f2 01 | version 1 | group | pairwise count, suites | key count, suites
+  const auto element = [](std::vector<BYTE> body) {
+    std::vector<BYTE> ie = {0xDD, static_cast<BYTE>(body.size())};
+    ie.insert(ie.end(), body.begin(), body.end());
+    return ie;
+  };
+  const auto wpa = [&](BYTE group, BYTE keyCount, BYTE keyType, std::vector<BYTE> oui = {0x00, 0x50, 0xF2}) {
+    std::vector<BYTE> body = {0x00, 0x50, 0xF2, 0x01, 0x01, 0x00, 0x00, 0x50, 0xF2, group, 0x01, 0x00,
+                              0x00, 0x50, 0xF2, 0x02, keyCount, 0x00};
+    body.insert(body.end(), oui.begin(), oui.end());
+    body.push_back(keyType);
+    return element(body);
+  };
+  struct Case {
+    const char* what;
+    std::vector<BYTE> ies;
+    ULONG mode;
+    Texts shown;  // encryption, authentication
+  };
+  const ULONG bss = Ndis802_11Infrastructure, ibss = Ndis802_11IBSS;
+  const Case cases[] = {
+      {"TKIP, PSK", wpa(2, 1, 2), bss, {"TKIP", "WPA-PSK"}},
+      {"AES-WRAP group, 802.1X", wpa(3, 1, 1), bss, {"AES-WRAP", "WPA"}},
+      {"AES-CCMP group, PSK in a cell", wpa(4, 1, 2), ibss, {"AES-CCMP", "WPA-NONE"}},
+      {"key management 0", wpa(2, 1, 0), bss, {"TKIP", "WPA-PSK"}},
+      {"unknown key management suite", wpa(2, 1, 7), bss, {"TKIP", "Unknown"}},
+      {"unknown group suite", wpa(9, 1, 2), bss, {"WEP", "WPA-PSK"}},
+      {"no key management suite", wpa(2, 0, 2), bss, {"TKIP", "Unknown"}},
+      {"key suite of another OUI", wpa(2, 1, 2, {0x00, 0x0F, 0xAC}), bss, {"TKIP", "Unknown"}},
+      {"another vendor's element", element({0x00, 0x0F, 0xAC, 0x01, 0x01, 0x00, 0x00, 0x50, 0xF2, 0x02, 0x01, 0x00,
+                                            0x00, 0x50, 0xF2, 0x02, 0x01, 0x00, 0x00, 0x50, 0xF2, 0x02}),
+       bss, {"WEP", "Unknown"}},
+      {"pairwise count past the element",
+       element({0x00, 0x50, 0xF2, 0x01, 0x01, 0x00, 0x00, 0x50, 0xF2, 0x02, 0x09, 0x00, 0x00, 0x50, 0xF2, 0x02}), bss,
+       {"TKIP", "Unknown"}},
+      {"key count past the element", wpa(2, 5, 2), bss, {"TKIP", "WPA-PSK"}},
+  };
+  StartSurvey(StreetScenario());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<BYTE> list =
+        ListBytes({Entry{.ssid = "w", .ieLength = 0, .ies = c.ies, .privacy = 1, .mode = c.mode}}, 1);
+    Ui().RunOnProgram([&list] {
+      std::memset(BssidListBuffer, 0, BSSID_LIST_BUFFER_SIZE);
+      std::memcpy(BssidListBuffer, list.data(), std::min<size_t>(list.size(), BSSID_LIST_BUFFER_SIZE));
+      GlobalSiteSurveyDlg.FillList();
+    });
+    const Rows rows = ListRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ((Texts{rows[0].texts[SURVEY_COLUMN_ENCRYPTION], rows[0].texts[SURVEY_COLUMN_AUTHENTICATION]}), c.shown);
   }
 }
 

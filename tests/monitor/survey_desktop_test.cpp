@@ -5,13 +5,12 @@
 // screenshots (the rows' icons as the frames' image lists draw them); the shots go to
 // <build>/monitor-shots/.
 //
-// The survey's 5-second timer rebuilds its list, focusing row 0, on the tick after its watch found the
-// adapter disconnected or on a network the list does not show: at the start, and after a join whose
-// association a tick fell into. A row chosen then may lose the focus before Connect is clicked, and
-// the link being up says nothing about it (the old row keeps the connected icon until the next tick).
-// So rows are chosen only once the screen shows the connected icon on the joined network's row: the
-// tick that drew it found the row, and no tick rebuilds the list while the link holds. The row's
-// highlight is then seen before Connect is clicked.
+// The survey's 5-second timer rebuilds its list on the tick after its watch found the adapter
+// disconnected or on a network the list does not show: at the start, and after a join whose association
+// a tick fell into. A rebuild keeps the chosen network's row chosen, but a click that lands while the
+// rows are being replaced may miss its row. So rows are chosen only once the screen shows the connected
+// icon on the joined network's row: the tick that drew it found the row, and no tick rebuilds the list
+// while the link holds. The row's highlight is then seen before Connect is clicked.
 
 #include "desktop_fixture.h"
 #include "resource.h"
@@ -38,8 +37,8 @@ const char kAddProfileQuestion[] = "Do you wnat to add pfofile?";
 
 // The desk hears only "street-free" (the driver key's network, joined at the start), the open "plaza"
 // and the open "backroom", which hides its SSID. The survey lists the networks in the driver's scan
-// order, the scenario's: row 0 street-free, row 1 plaza, row 2 backroom without a name. A rebuilt list
-// focuses row 0, so a Connect that lost its row would go to street-free, never to the next network.
+// order, the scenario's: row 0 street-free, row 1 plaza, row 2 backroom without a name. A Connect that
+// lost its row would go to street-free, never to the next network.
 std::string SurveyScenario() {
   const std::string desk =
       "[location.desk]\nstreet = -72\ncafe = -64\nhome-ap = -55\ncorp-ap = -70\nattic = -80\nlab-cell = -66\n";

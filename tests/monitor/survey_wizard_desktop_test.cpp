@@ -26,8 +26,7 @@ using desktop_testing::Zxsim;
 const char kSavePrompt[] = "Do you wnat to add encryption mode pfofile?";
 const char kVaultPhrase[] = "vault phrase 2026";
 
-// The street machine with a WPA-PSK access point of TKIP listed first: the survey's watch focuses row 0
-// whenever it rebuilds the list, so a rebuild between the row's click and Connect keeps the same network.
+// The street machine with a WPA-PSK access point of TKIP listed first.
 std::string VaultScenario() {
   const std::string vault = std::string("[ap.vault]\nssid = \"vault\"\nbssid = 00-11-22-33-44-AA\nchannel = 6\n") +
                             "phy = g\nsecurity = wpa-psk\nwpa_group = tkip\nwpa_pairwise = tkip\npsk = passphrase:\"" +
@@ -117,8 +116,8 @@ class SurveyWizardDesktop : public DesktopTest {
   }
 };
 
-// The WPA-PSK network's row and Connect; the Security step alone: Security on, WPA-PSK (its TKIP preset),
-// Next; the credentials step: the pass phrase typed (masked), Finish; the question answered Yes. The
+// The WPA-PSK network's row and Connect; the Security step alone, started from the row: Security on,
+// WPA-PSK with TKIP, Next; the credentials step: the pass phrase typed (masked), Finish; the question answered Yes. The
 // profile is under the SSID with the key, and the card on the network with the access point's key.
 TEST_F(SurveyWizardDesktop, AWpaPskNetworkFromTheSurveyIsSavedAndJoined) {
   START_OR_SKIP(VaultScenario());
@@ -135,13 +134,10 @@ TEST_F(SurveyWizardDesktop, AWpaPskNetworkFromTheSurveyIsSavedAndJoined) {
   // Row 0 (below the header of the bordered list), then Connect.
   user_->ClickInFrame(8 + 60, 27 + 31);
   user_->ClickInFrame(98 + 37, 225 + 13);
-  // The Security step alone, Security off: its last button is Finish; on with a WPA kind, Next.
+  // The Security step alone with the row's WPA-PSK: its last button is Next (Finish for no WPA kind).
   const zx::gdi::Surface next = SkinBitmap("btnNext.bmp");
   const zx::gdi::Surface finish = SkinBitmap("btnFinish.bmp");
-  ASSERT_TRUE(StepShows(finish, 324, 244)) << "no Security step";
-  ClickInStep(35 + 8, 8);                                      // Security
-  user_->Choose(kStepX + 191 + 172 - 8, kStepY + 28 + 12, 3);  // WPA-PSK, the fourth authentication
-  ASSERT_TRUE(StepShows(next, 324, 244)) << "the Security step with WPA-PSK chosen";
+  ASSERT_TRUE(StepShows(next, 324, 244)) << "no Security step with the row's WPA-PSK";
   Save("survey_wizard_security_xvfb.png");
   ClickInStep(324 + 31, 244 + 11);  // Next
 

@@ -49,10 +49,10 @@ TEST_F(AboutTest, UtilityAndAdapterRows) {
   StartProgram();
   OpenSheet();
   ShowTab("About");
-  EXPECT_EQ(Shown(IDC_ABOUTPAGE_UTILITY_VERSION), "2.1.0.3\n");
+  EXPECT_EQ(Shown(IDC_ABOUTPAGE_UTILITY_VERSION), "2.1.0.3");
   EXPECT_EQ(Shown(IDC_ABOUTPAGE_COPYRIGHT), "Copyright (C) Marvono");
   EXPECT_EQ(Shown(IDC_ABOUTPAGE_UTILITY_DATE), "03-04-2026");
-  EXPECT_EQ(Shown(IDC_ABOUTPAGE_EEPROM_VALUE), "3.7\n");
+  EXPECT_EQ(Shown(IDC_ABOUTPAGE_EEPROM_VALUE), "3.7");
   EXPECT_EQ(Shown(IDC_ABOUTPAGE_MAC), "00-1A-2B-3C-4D-5E");
   EXPECT_EQ(Shown(IDC_ABOUTPAGE_UTILITY_VERSION_LABEL), "ZeConfig Version :");
   EXPECT_EQ(Shown(IDC_ABOUTPAGE_GATEWAY_LABEL), "Default Gateway :");
@@ -95,7 +95,7 @@ TEST_F(AboutTest, UnknownWindowsLeavesDriverRowsEmpty) {
   ShowTab("About");
   EXPECT_EQ(Shown(IDC_ABOUTPAGE_DRIVER_VERSION), "");
   EXPECT_EQ(Shown(IDC_ABOUTPAGE_DRIVER_DATE), "");
-  EXPECT_EQ(Shown(IDC_ABOUTPAGE_UTILITY_VERSION), "2.1.0.3\n");
+  EXPECT_EQ(Shown(IDC_ABOUTPAGE_UTILITY_VERSION), "2.1.0.3");
 }
 
 // The IP values of a connected adapter still waiting for its DHCP answer are empty, and filled when the

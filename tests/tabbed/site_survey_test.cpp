@@ -127,6 +127,19 @@ TEST_F(SurveyPageTest, RowsByNetworkKind) {
   EXPECT_EQ(Page().m_LargeImages.GetImageCount(), 1);
 }
 
+// A rebuild of the list keeps the chosen network chosen, wherever its row now stands.
+TEST_F(SurveyPageTest, RebuildKeepsTheChosenNetwork) {
+  Open();
+  const int lab = Row("lab");
+  ASSERT_GT(lab, 0);
+  Ui().ChooseListRow(List(), lab);
+  Ui().RunOnProgram([this] { Page().FillList(); });
+  std::vector<std::string> chosen;
+  for (const auto& row : Ui().ListRows(List()))
+    if (row.selected || row.focused) chosen.push_back(row.texts[SURVEY_PAGE_COLUMN_SSID]);
+  EXPECT_EQ(chosen, std::vector<std::string>{"lab"});
+}
+
 // An access point goes by BSSID and is kept by BSSID, an ad hoc cell by SSID and kept by SSID; both
 // join.
 TEST_F(SurveyPageTest, ConnectOpenNetworks) {

@@ -7,6 +7,7 @@
 
 #include "MonitorDlg.h"
 #include "ProfileDlg.h"
+#include "sim/adapter/world.h"
 #include "wizard_fixture.h"
 
 namespace wizard_testing {
@@ -134,6 +135,42 @@ TEST_F(FrameWizardTest, NewThroughEveryStepThenConnect) {
   for (int i = 0; i < 30 && !OnCafe(); ++i) Ui().Advance(1000);
   EXPECT_TRUE(OnCafe()) << sim::adapter::LinkStateName(Store().Snapshot("card").link);
   EXPECT_EQ(Names().front(), "office") << "the active profile first";
+}
+
+// The adapter lost while the wizard is up takes the monitor window with it; the window made again from the
+// icon gives every tab and a wizard whose steps replaced, not kept beside them, the picture lists of the
+// steps made before.
+TEST_F(FrameWizardTest, WindowMadeAgainAfterTheAdapterCameBack) {
+  OpenFrame();
+  PressFrame(IDC_PROFILE_NEW);
+  const std::vector<std::pair<int, int>> lists = {{2, IDC_NETWORK_TYPE}, {2, IDC_TRANSFER_RATE}, {2, IDC_CHANNEL},
+                                                  {5, IDC_IP_SETTING},   {6, IDC_DHCP_STATUS}};
+  const auto pictureLists = [&] {
+    std::vector<HIMAGELIST> handles;
+    for (const auto& [step, id] : lists)
+      handles.push_back(reinterpret_cast<HIMAGELIST>(::SendMessageA(Item(step, id), CBEM_GETIMAGELIST, 0, 0)));
+    return handles;
+  };
+  const std::vector<HIMAGELIST> before = pictureLists();
+  for (HIMAGELIST list : before) ASSERT_GT(ImageList_GetImageCount(list), 0);
+  sim::adapter::world::Unplug(World(), "card");
+  Ui().Advance(2000);
+  ASSERT_EQ(GlobalMonitorDlg.GetSafeHwnd(), nullptr);
+  sim::adapter::world::Replug(World(), "card");
+  Ui().Advance(2000);
+  Ui().TrayDoubleClick(TRAY_ICON_ID);
+  ASSERT_NE(GlobalMonitorDlg.GetSafeHwnd(), nullptr);
+  EXPECT_TRUE(TabsEnabled());
+  Ui().RunOnProgram([] { GlobalMonitorDlg.SwitchFrame(MONITOR_FRAME_PROFILE); });
+  PressFrame(IDC_PROFILE_NEW);
+  ASSERT_EQ(Shown(), std::vector<int>{1});
+  for (HIMAGELIST list : pictureLists()) EXPECT_GT(ImageList_GetImageCount(list), 0);
+  for (HIMAGELIST list : before) EXPECT_EQ(ImageList_GetImageCount(list), 0) << "an earlier list still held";
+  NameAndNetwork("again", "street-free");
+  ToSummary();
+  Finish();
+  EXPECT_TRUE(KeyExists("again"));
+  EXPECT_TRUE(TabsEnabled());
 }
 
 // Cancel, early or on the summary, writes nothing and gives the frame and the tabs back; the next New

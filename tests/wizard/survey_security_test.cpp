@@ -169,23 +169,62 @@ TEST_F(SurveySecurityTest, ProtectedNetworksSavedAndJoined) {
   }
 }
 
-// No to the question writes nothing and activates nothing, not even an older profile of that name.
-TEST_F(SurveySecurityTest, NoWritesNothing) {
+// No to the question joins the chosen network with what was entered all the same, stores no profile and
+// names none active.
+TEST_F(SurveySecurityTest, NoJoinsWithoutAProfile) {
   Open();
   Connect("home");
   Secure(AUTH_LIST_WPA_PSK);
   Press(S3(), IDC_STEP_NEXT);
   Type(S4(), IDC_PSK, "correct horse battery");
-  const size_t from = LogSize();
-  const std::string cur = Text(kDriverKey, "CurProfile");
   Press(S4(), IDC_STEP_NEXT);
   AnswerSave(IDNO);
-  EXPECT_EQ(Profile("home", "SSID"), "<none>");
-  EXPECT_EQ(Text(kDriverKey, "CurProfile"), cur);
-  for (const auto& r : Requests(from))
-    EXPECT_FALSE(r.kind == "S" && (r.name == "OID_802_11_SSID" || r.name == "OID_802_11_BSSID")) << r.name;
   EXPECT_EQ(ProfileWizardMode, 0);
   EXPECT_TRUE(Shown(GlobalSiteSurveyDlg.GetSafeHwnd()));
+  EXPECT_TRUE(LinkUpOn("home"));
+  EXPECT_EQ(Profile("home", "SSID"), "<none>") << "no profile stored";
+  EXPECT_EQ(Text(kDriverKey, "CurProfile"), "<none>");
+  EXPECT_EQ(GlobalProfileDlg.FindActiveRow(), -1);
+}
+
+// A network without a profile starts from what its row shows, never from the choices made for another
+// network; Next stores what the step shows, the 802.1X flag of WPA included.
+TEST_F(SurveySecurityTest, StartsFromTheRowsOwnSecurity) {
+  Open();
+  Connect("home");
+  Secure(AUTH_LIST_WPA, 1, 1);  // AES and TLS, on a network that is neither
+  Press(S3(), IDC_STEP_BACK);
+  const struct {
+    const char* ssid;
+    int auth;
+    int cipher;  // the WPA cipher list's entry, -1 for a WEP row
+  } kCases[] = {{"cafe", AUTH_LIST_OPEN, -1}, {"home", AUTH_LIST_WPA_PSK, 0}, {"corp", AUTH_LIST_WPA, 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.ssid);
+    Connect(c.ssid);
+    ASSERT_TRUE(Shown(S3()));
+    EXPECT_EQ(Ui().Checked(Item(S3(), IDC_SECURITY)), BST_CHECKED);
+    EXPECT_EQ(Ui().ComboSelection(Item(S3(), IDC_AUTH_MODE)), c.auth);
+    if (c.cipher >= 0) {
+      EXPECT_EQ(Ui().ComboSelection(Item(S3(), IDC_WPA_CIPHER)), c.cipher);
+    }
+    if (c.auth == AUTH_LIST_WPA) {
+      EXPECT_EQ(Ui().ComboSelection(Item(S3(), IDC_EAP_TYPE)), 0) << "PEAP";
+    }
+    EXPECT_EQ(Ui().Text(Item(S3(), IDC_NETWORK_KEY)), "");
+    Press(S3(), IDC_STEP_BACK);
+  }
+  // WPA as the row gave it, Next untouched: the profile needs 802.1X.
+  Connect("corp");
+  Press(S3(), IDC_STEP_NEXT);
+  ASSERT_TRUE(Shown(S4()));
+  Type(S4(), IDC_USER_NAME, "alice");
+  Type(S4(), IDC_PASSWORD, "s3cret");
+  Press(S4(), IDC_STEP_NEXT);
+  AnswerSave(IDYES);
+  EXPECT_EQ(Profile("corp", "AuthenType"), "3");
+  EXPECT_EQ(Profile("corp", "Use8021X"), "1");
+  EXPECT_TRUE(LinkUpOn("corp"));
 }
 
 // A save that fails (a hidden network's typed name that cannot name a key) says so and activates nothing.
@@ -242,8 +281,9 @@ TEST_F(SurveySecurityTest, KeyState) {
 
 // The steps' survey faces: Cancel hidden, Back as Cancel, Next as Finish unless WPA goes on to the
 // credentials (on a show the row's cipher decides); the credentials' Next as Finish. Pictures of both
-// steps in the monitor window go to <build>/wizard-shots/.
-TEST_F(SurveySecurityTest, SurveyFaces) {
+// steps in the monitor window are written to <build>/wizard-shots/ for a person; what they show is not
+// judged here.
+TEST_F(SurveySecurityTest, SurveyFacesAndPicturesWritten) {
   Open();
   ASSERT_NE(Skin(SKIN_BTN_NEXT), Skin(SKIN_BTN_FINISH));
   ASSERT_NE(Skin(SKIN_BTN_BACK), Skin(SKIN_BTN_CANCEL));
@@ -262,7 +302,7 @@ TEST_F(SurveySecurityTest, SurveyFaces) {
   Secure(AUTH_LIST_WPA_PSK);
   Press(S3(), IDC_STEP_BACK);
 
-  Connect("home");  // the choices of the last use stay; the row's TKIP decides on the show
+  Connect("home");  // the row's WPA-PSK and TKIP: Next goes on
   EXPECT_EQ(Face(GlobalSurveySecurityStep, IDC_STEP_NEXT), Skin(SKIN_BTN_NEXT));
   EXPECT_TRUE(Ui().WindowShot(GlobalMonitorDlg.GetSafeHwnd(), shots / "survey_step3.png", &error)) << error;
   Press(S3(), IDC_STEP_NEXT);

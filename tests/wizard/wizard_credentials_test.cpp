@@ -265,8 +265,9 @@ TEST_F(CredentialsTest, EditWithoutChangesKeepsAll) {
   }
 }
 
-// The list over the personal store: sorted rows that keep their own records, refilled at each show; an
-// empty or missing store gives no rows and leaves the stored certificate alone.
+// The list over the personal store: sorted rows that keep their own records, refilled at each show, a
+// new profile given the first row's certificate without the list being opened; an empty or missing store
+// gives no rows, refuses to go on without a certificate and leaves the stored one alone.
 TEST_F(CredentialsTest, CertificateList) {
   Open(TwoCertScenario());
   New();
@@ -277,9 +278,8 @@ TEST_F(CredentialsTest, CertificateList) {
   EXPECT_EQ(rows[0].rfind("aaron,Corp Root CA,", 0), 0u) << rows[0];
   EXPECT_EQ(rows[1].rfind("alice,Corp Root CA,", 0), 0u) << rows[1];
   EXPECT_EQ(rows[1].substr(rows[1].rfind(',')), ",Alice (corp)");
-  EXPECT_EQ(Ui().ComboSelection(Item4(IDC_USER_CERT)), -1) << "a new profile has no certificate";
+  EXPECT_EQ(Ui().ComboSelection(Item4(IDC_USER_CERT)), 0) << "a new profile takes the first row's certificate";
   const std::string aaron = HashOf("aaron");
-  Ui().ChooseComboItem(Item4(IDC_USER_CERT), 0);
   EXPECT_EQ(host_->m_Profile.Config.ClientCertLen, 20);
   Press4(IDC_STEP_BACK);
   Press(3, IDC_STEP_NEXT);
@@ -302,8 +302,11 @@ TEST_F(CredentialsTest, CertificateList) {
     Press(3, IDC_STEP_NEXT);
     EXPECT_TRUE(Ui().ComboItems(Item4(IDC_USER_CERT)).empty());
     Press4(IDC_STEP_NEXT);
-    Press(5, IDC_STEP_NEXT);
-    Finish();
+    EXPECT_EQ(Balloon4(), "Must select a Certificate!");
+    EXPECT_TRUE(Step4Shown());
+    const HWND focus = Focus();
+    EXPECT_TRUE(focus == Item4(IDC_USER_CERT) || ::IsChild(Item4(IDC_USER_CERT), focus));
+    Press4(IDC_STEP_CANCEL);
     EXPECT_EQ(Value("certs", "ClientCertData"), aaron) << "kept while the store lacks it";
   }
 }

@@ -130,7 +130,6 @@ TEST_F(WizardTest, Balloons) {
   };
   const BalloonCase kCases[] = {
       {"empty name", 1, IDC_PROFILE_NAME, name(""), "Please enter a profile name"},
-      {"blanks only", 1, IDC_PROFILE_NAME, name("   "), "Please enter a profile name"},
       {"backslash", 1, IDC_PROFILE_NAME, name("a\\b"), "A profile name cannot contain a backslash."},
       {"empty SSID", 2, IDC_SSID, [this] { TypeInto(2, IDC_SSID, ""); }, "Please enter SSID."},
       {"9 hex digits", 3, IDC_NETWORK_KEY, key(0, 0, 0, "123456789"), "Please enter 10 WEP KEY"},
@@ -143,8 +142,9 @@ TEST_F(WizardTest, Balloons) {
       {"first octet 0", 6, IDC_IP_ADDRESS, addresses("0.1.2.3", "255.0.0.0"), "Invalid IP Address!\nPlease try again."},
       {"subnet's address", 6, IDC_IP_ADDRESS, addresses("192.168.1.0", "255.255.255.0"),
        "Invalid IP Address!\nPlease try again."},
-      {"broadcast address", 6, IDC_IP_ADDRESS, addresses("10.1.255.255", "255.255.0.0"),
+      {"last octet 0, a wide mask", 6, IDC_IP_ADDRESS, addresses("10.1.1.0", "255.0.0.0"),
        "Invalid IP Address!\nPlease try again."},
+      {"last octet 0, no mask", 6, IDC_IP_ADDRESS, addresses("10.1.1.0", ""), "Invalid IP Address!\nPlease try again."},
       {"no mask", 6, IDC_SUB_MASK, addresses("192.168.1.10", ""), "Invalid Subnet Mask!\nPlease try again."},
       {"holes in the mask", 6, IDC_SUB_MASK, addresses("192.168.1.10", "255.0.255.0"),
        "Invalid Subnet Mask!\nPlease try again."},
@@ -205,6 +205,17 @@ TEST_F(WizardTest, LongestNameAndSsid) {
   Press(1, IDC_STEP_NEXT);
   TypeInto(2, IDC_SSID, std::string(40, 's'));
   EXPECT_EQ(Text(2, IDC_SSID), std::string(32, 's'));
+}
+
+// Only an empty name is refused: one of blanks is a name like any other.
+TEST_F(WizardTest, NameOfBlanks) {
+  Open();
+  New();
+  TypeInto(1, IDC_PROFILE_NAME, "   ");
+  Press(1, IDC_STEP_NEXT);
+  EXPECT_EQ(BalloonText(1), "");
+  EXPECT_EQ(Shown(), std::vector<int>{2});
+  EXPECT_EQ(std::string(host_->m_Profile.ProfileName), "   ");
 }
 
 }  // namespace

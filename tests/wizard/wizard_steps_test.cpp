@@ -116,6 +116,31 @@ TEST_F(WizardStepsTest, NetworkTypeSwapsControlsAndMovies) {
   EXPECT_EQ(Movies(2), (std::vector<Movie>{{"Step2_Infra.avi", false, false}, {"Step2_Adhoc.avi", false, false}}));
 }
 
+// Only a step on screen plays its movie: not step 2 while a run is being prepared behind step 1, not any
+// step once the run is over and the host hidden, over two runs.
+TEST_F(WizardStepsTest, HiddenStepsPlayNothing) {
+  Open();
+  StoreProfile("peers", {{"SSID", "peers-net"}, {"NetworkType", "0"}});
+  const auto playing = [this] {
+    std::vector<std::string> files;
+    for (int step : {1, 2, 3, 5, 6, 7})
+      for (const Movie& movie : Movies(step))
+        if (movie.playing) files.push_back(movie.file);
+    return files;
+  };
+  for (const char* run : {"new", "edit"}) {
+    SCOPED_TRACE(run);
+    if (run == std::string("new"))
+      New();
+    else
+      Edit("peers");
+    EXPECT_EQ(playing(), std::vector<std::string>{"Step1_Name.avi"});
+    Press(1, IDC_STEP_CANCEL);
+    ASSERT_EQ(Shown(), std::vector<int>{});
+    EXPECT_EQ(playing(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(WizardStepsTest, SecurityLoadsFromTheProfile) {
   Open();
   StoreProfile("ascii4", {{"AuthenType", "1"}, {"Encryption", "0"}, {"KeyLength", "64 bits"}, {"WEPKeyUse", "4"},
@@ -181,6 +206,77 @@ TEST_F(WizardStepsTest, EnabledBySwitchAndMode) {
   }
 }
 
+// The key edit takes what the format allows, up to the length the format and key length give.
+TEST_F(WizardStepsTest, KeyEditRules) {
+  Open();
+  New();
+  WalkTo(3, "keys");
+  Press(3, IDC_SECURITY);
+  const std::string typed = "0123456789abcdefGHZ-0123456789ABCDEF-the rest of a long pass phrase";
+  const struct {
+    int format, length;
+    std::string kept;
+  } kCases[] = {
+      {KEY_FORMAT_HEX, KEY_LENGTH_64, "0123456789"},
+      {KEY_FORMAT_HEX, KEY_LENGTH_128, "0123456789abcdef0123456789"},
+      {KEY_FORMAT_ASCII, KEY_LENGTH_64, "01234"},
+      {KEY_FORMAT_ASCII, KEY_LENGTH_128, "0123456789abc"},
+      {KEY_FORMAT_PASS_PHRASE, KEY_LENGTH_64, typed.substr(0, 30)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.format) + "/" + std::to_string(c.length));
+    Choose(3, IDC_KEY_FORMAT, c.format);
+    Choose(3, IDC_KEY_LENGTH, c.length);
+    TypeInto(3, IDC_NETWORK_KEY, typed);
+    EXPECT_EQ(Text(3, IDC_NETWORK_KEY), c.kept);
+  }
+}
+
+// A stored channel that step 2's list holds is selected; one it lacks leaves the list's selection.
+TEST_F(WizardStepsTest, StoredChannelIntoTheList) {
+  Open();
+  StoreProfile("on-11", {{"SSID", "cell"}, {"NetworkType", "0"}, {"Channel", "11"}});
+  StoreProfile("on-99", {{"SSID", "cell"}, {"NetworkType", "0"}, {"Channel", "99"}});
+  const struct {
+    const char* profile;
+    std::string shown;
+  } kCases[] = {{"on-11", "11"}, {"on-99", "11"}};  // the second run keeps the first one's selection
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.profile);
+    Edit(c.profile);
+    Press(1, IDC_STEP_NEXT);
+    ASSERT_EQ(Shown(), std::vector<int>{2});
+    const auto items = Ui().ComboItems(Item(2, IDC_CHANNEL));
+    const int selected = Selected(2, IDC_CHANNEL);
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(items[static_cast<size_t>(selected)], c.shown);
+    Press(2, IDC_STEP_CANCEL);
+  }
+}
+
+// Edit of a profile with static addresses, step 5 Disable: straight to the summary, and the profile saved
+// with no IP settings and no addresses.
+TEST_F(WizardStepsTest, DisableDropsStoredAddresses) {
+  Open();
+  StoreProfile("fixed", {{"SSID", "fixed-net"}, {"NetworkType", "1"}, {"IPSetting", "1"}, {"DHCPStatus", "0"},
+                         {"IPAddress", "10.0.0.5"}, {"SubMask", "255.0.0.0"}, {"DefaultGateway", "10.0.0.1"},
+                         {"DNS1", "10.0.0.53"}, {"DNS2", "10.0.0.54"}});
+  Edit("fixed");
+  Press(1, IDC_STEP_NEXT);
+  Press(2, IDC_STEP_NEXT);
+  Press(3, IDC_STEP_NEXT);
+  ASSERT_EQ(Shown(), std::vector<int>{5});
+  EXPECT_EQ(Selected(5, IDC_IP_SETTING), 1);
+  Choose(5, IDC_IP_SETTING, 0);
+  Press(5, IDC_STEP_NEXT);
+  ASSERT_EQ(Shown(), std::vector<int>{7});
+  Finish();
+  EXPECT_EQ(Value("fixed", "IPSetting"), "0");
+  EXPECT_EQ(Value("fixed", "DHCPStatus"), "1");
+  for (const char* address : {"IPAddress", "SubMask", "DefaultGateway", "DNS1", "DNS2"})
+    EXPECT_EQ(Value("fixed", address), "") << address;
+}
+
 TEST_F(WizardStepsTest, AddressesAsStored) {
   Open();
   const struct {
@@ -191,8 +287,8 @@ TEST_F(WizardStepsTest, AddressesAsStored) {
   } kCases[] = {
       {"all five", 0, {"10.0.0.9", "255.0.0.0", "10.0.0.1", "10.0.0.2", "10.0.0.3"},
        {"10.0.0.9", "255.0.0.0", "10.0.0.1", "10.0.0.2", "10.0.0.3"}},
-      {"no gateway, DNS 2 only", 0, {"10.1.2.0", "255.255.0.0", "", "", "10.0.0.3"},
-       {"10.1.2.0", "255.255.0.0", "", "10.0.0.3", ""}},
+      {"no gateway, DNS 2 only", 0, {"10.1.2.7", "255.255.0.0", "", "", "10.0.0.3"},
+       {"10.1.2.7", "255.255.0.0", "", "10.0.0.3", ""}},
       {"DHCP", 1, {}, {"", "", "", "", ""}},
   };
   const int kIdsOf[] = {IDC_IP_ADDRESS, IDC_SUB_MASK, IDC_DEFAULT_GATEWAY, IDC_DNS1, IDC_DNS2};
@@ -220,14 +316,17 @@ TEST(StaticAddress, JudgedAgainstItsMask) {
     StaticAddressFault fault;
   } kCases[] = {
       {MAKEIPADDRESS(192, 168, 1, 10), MAKEIPADDRESS(255, 255, 255, 0), STATIC_ADDRESS_OK},
-      {MAKEIPADDRESS(10, 1, 2, 0), MAKEIPADDRESS(255, 255, 0, 0), STATIC_ADDRESS_OK},
       {MAKEIPADDRESS(10, 1, 2, 255), MAKEIPADDRESS(255, 255, 0, 0), STATIC_ADDRESS_OK},
       {MAKEIPADDRESS(10, 0, 0, 1), MAKEIPADDRESS(255, 255, 255, 254), STATIC_ADDRESS_OK},
-      {MAKEIPADDRESS(10, 0, 0, 0), MAKEIPADDRESS(255, 255, 255, 255), STATIC_ADDRESS_OK},
+      {MAKEIPADDRESS(192, 168, 1, 255), MAKEIPADDRESS(255, 255, 255, 0), STATIC_ADDRESS_OK},
+      {MAKEIPADDRESS(10, 255, 255, 255), MAKEIPADDRESS(255, 0, 0, 0), STATIC_ADDRESS_OK},
+      // The last octet 0 is refused whatever the mask says, and before the mask is looked at.
+      {MAKEIPADDRESS(10, 1, 1, 0), MAKEIPADDRESS(255, 0, 0, 0), STATIC_ADDRESS_BAD_HOST},
+      {MAKEIPADDRESS(10, 1, 2, 0), MAKEIPADDRESS(255, 255, 0, 0), STATIC_ADDRESS_BAD_HOST},
       {MAKEIPADDRESS(192, 168, 1, 0), MAKEIPADDRESS(255, 255, 255, 0), STATIC_ADDRESS_BAD_HOST},
-      {MAKEIPADDRESS(192, 168, 1, 255), MAKEIPADDRESS(255, 255, 255, 0), STATIC_ADDRESS_BAD_HOST},
-      {MAKEIPADDRESS(10, 255, 255, 255), MAKEIPADDRESS(255, 0, 0, 0), STATIC_ADDRESS_BAD_HOST},
+      {MAKEIPADDRESS(10, 0, 0, 0), 0, STATIC_ADDRESS_BAD_HOST},
       {MAKEIPADDRESS(0, 1, 2, 3), MAKEIPADDRESS(255, 0, 0, 0), STATIC_ADDRESS_BAD_HOST},
+      {0, 0, STATIC_ADDRESS_BAD_HOST},
       {MAKEIPADDRESS(192, 168, 1, 10), 0, STATIC_ADDRESS_BAD_MASK},
       {MAKEIPADDRESS(192, 168, 1, 10), MAKEIPADDRESS(0, 255, 255, 0), STATIC_ADDRESS_BAD_MASK},
       {MAKEIPADDRESS(192, 168, 1, 10), MAKEIPADDRESS(255, 0, 255, 0), STATIC_ADDRESS_BAD_MASK},
@@ -284,8 +383,9 @@ TEST_F(WizardStepsTest, SummaryOfTheSecurity) {
   }
 }
 
-// Pictures of the network, Security and summary steps for a person to look at (<build>/wizard-shots).
-TEST_F(WizardStepsTest, Shots) {
+// Pictures of the network, Security and summary steps written for a person to look at
+// (<build>/wizard-shots); what they show is not judged here.
+TEST_F(WizardStepsTest, PicturesWrittenForAPerson) {
   Open();
   New();
   WalkTo(2, "shots");
