@@ -2,9 +2,11 @@
 // them, an edit without changes, an edit under a new name, a new profile named like an existing one, and
 // a save the user has no right to make.
 #include <cctype>
+#include <cstring>
 #include <functional>
 #include <set>
 
+#include "win32/machine.h"
 #include "wizard_fixture.h"
 
 namespace wizard_testing {
@@ -26,6 +28,12 @@ class WizardSaveTest : public WizardTest {
     security();
     ToSummary();
     Finish();
+  }
+  // The machine's user an administrator or not, from now on.
+  void SetAdmin(const char* yes) {
+    zx::machine::Settings::Update(zx::machine::Root() / zx::machine::kSettingsFile,
+                                  [yes](zx::machine::Settings& settings) { settings.Set("admin", yes); });
+    Ui().RunOnProgram([] { zx::machine::Reload(); });
   }
   std::function<void()> Wep(int auth, int format, int index, int length, const std::string& key) {
     return [=, this] {
@@ -151,21 +159,86 @@ TEST_F(WizardSaveTest, ReplacingAnotherProfileAsks) {
   EXPECT_EQ(Value("Home", "SSID"), "other-net");
 }
 
+// A new profile starts without the 802.1X settings, the pass phrase and the key length of the profile
+// the wizard handled before it: they belong to that network.
+TEST_F(WizardSaveTest, NewProfileTakesNothingOfTheLastOnesSecurity) {
+  Open();
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (kStationKey + "\\corp").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::vector<std::pair<const char*, const char*>> corp = {
+      {"SSID", "corp"},          {"NetworkType", "1"}, {"AuthenType", "3"},        {"Encryption", "4"},
+      {"Use8021X", "1"},         {"ID", "alice"},      {"Password", "outer-pw"}, {"TunnelPassword", "s3cret"},
+      {"ServerName", "radius"},  {"UseServerCert", "1"}, {"PassPhraseKey", "phrase"}, {"KeyLength", "WPA"}};
+  for (const auto& [name, text] : corp)
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), DWORD(std::strlen(text)));
+  RegCloseKey(key);
+  Edit("corp");
+  EXPECT_EQ(std::string(host_->m_Profile.Config.ServerName), "radius");
+  Press(1, IDC_STEP_CANCEL);
+
+  Create("fresh", [] {});
+  for (const char* name : {"ID", "Password", "TunnelPassword", "ServerName", "PassPhraseKey"})
+    EXPECT_EQ(Value("fresh", name), "") << name;
+  EXPECT_EQ(Value("fresh", "UseServerCert"), "0");
+  EXPECT_EQ(Value("fresh", "Use8021X"), "0");
+  EXPECT_EQ(Value("fresh", "KeyLength"), "Disabled");
+}
+
+// A refused save keeps the summary up and the choices as they were: once the user may write, the next
+// Finish stores what the steps chose, not a status converted twice.
 TEST_F(WizardSaveTest, SaveRefusedStaysOnTheSummary) {
   Open(frame_testing::Replace(frame_testing::StreetScenario(), "admin = yes", "admin = no"));
-  New();
-  NameAndNetwork("user", "user-net");
-  ToSummary();
-  Finish();
-  auto box = Ui().MessageBox();
-  ASSERT_TRUE(box.has_value());
-  EXPECT_EQ(box->caption, "TAVELIX");
-  EXPECT_EQ(box->text, "The profile could not be saved.");
-  EXPECT_EQ(box->flags, UINT(MB_OK | MB_ICONWARNING));
-  Ui().AnswerBox(IDOK);
-  EXPECT_EQ(Shown(), std::vector<int>{7});
-  EXPECT_EQ(frame_.calls, std::vector<std::string>{});
-  EXPECT_FALSE(KeyExists("user"));
+  const struct {
+    const char* name;
+    std::function<void()> security;  // nullptr: security off
+    const char* summary;
+    const char* authenType;
+    const char* encryption;
+  } kCases[] = {
+      {"open", nullptr, "Disabled", "0", "1"},
+      {"psk", [this] {
+         Press(3, IDC_SECURITY);
+         Choose(3, IDC_AUTH_MODE, AUTH_LIST_WPA_PSK);
+         Choose(3, IDC_WPA_CIPHER, 0);
+         Press(3, IDC_STEP_NEXT);
+         Ui().Click(Ui().Control(host_->m_Step4.GetSafeHwnd(), IDC_PSK));
+         Ui().Type("correct horse battery");
+       }, "TKIP", "4", "4"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetAdmin("no");
+    New();
+    NameAndNetwork(c.name, "user-net");
+    if (c.security) {
+      c.security();
+      Ui().ClickControl(host_->m_Step4.GetSafeHwnd(), IDC_STEP_NEXT);
+      Press(5, IDC_STEP_NEXT);
+    } else {
+      ToSummary();
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      Finish();
+      auto box = Ui().MessageBox();
+      ASSERT_TRUE(box.has_value());
+      EXPECT_EQ(box->caption, "TAVELIX");
+      EXPECT_EQ(box->text, "The profile could not be saved.");
+      EXPECT_EQ(box->flags, UINT(MB_OK | MB_ICONWARNING));
+      Ui().AnswerBox(IDOK);
+      EXPECT_EQ(Shown(), std::vector<int>{7});
+      EXPECT_EQ(Text(7, IDC_SUMMARY_SECURITY), c.summary);
+    }
+    EXPECT_EQ(frame_.calls, std::vector<std::string>{});
+    EXPECT_FALSE(KeyExists(c.name));
+    SetAdmin("yes");
+    Finish();
+    EXPECT_EQ(Shown(), std::vector<int>{});
+    EXPECT_EQ(Value(c.name, "AuthenType"), c.authenType);
+    EXPECT_EQ(Value(c.name, "Encryption"), c.encryption);
+    frame_.calls.clear();
+  }
 }
 
 }  // namespace
