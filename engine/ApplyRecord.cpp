@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DriverAccess.h"
+
 BYTE* BssidListBuffer = NULL;
+DWORD BssidListBufferSize = 0;
 BOOL ScanPending = FALSE;
 
 namespace {
@@ -14,6 +17,15 @@ void FreeLocked(void* pointer) {
   if (memory == NULL) return;
   GlobalUnlock(memory);
   GlobalFree(memory);
+}
+
+// A new zero-filled block of moveable memory, locked; NULL when memory runs out.
+BYTE* AllocLocked(DWORD size, HGLOBAL* handle) {
+  HGLOBAL memory = GlobalAlloc(GHND, size);
+  BYTE* bytes = memory != NULL ? static_cast<BYTE*>(GlobalLock(memory)) : NULL;
+  if (bytes == NULL && memory != NULL) GlobalFree(memory);
+  if (handle != NULL) *handle = bytes != NULL ? memory : NULL;
+  return bytes;
 }
 
 ULONG ReadWord(const BYTE* bytes) {
@@ -126,16 +138,63 @@ DWORD RebuildKey(const KeptKey& kept, DWORD size) {
 
 BOOL AllocBssidListBuffer() {
   if (BssidListBuffer != NULL) return TRUE;
-  HGLOBAL memory = GlobalAlloc(GHND, BSSID_LIST_BUFFER_SIZE);
-  if (memory == NULL) return FALSE;
-  BssidListBuffer = static_cast<BYTE*>(GlobalLock(memory));
-  if (BssidListBuffer == NULL) GlobalFree(memory);
+  BssidListBuffer = AllocLocked(BSSID_LIST_BUFFER_SIZE, NULL);
+  BssidListBufferSize = BssidListBuffer != NULL ? BSSID_LIST_BUFFER_SIZE : 0;
   return BssidListBuffer != NULL;
 }
 
 void FreeBssidListBuffer() {
   FreeLocked(BssidListBuffer);
   BssidListBuffer = NULL;
+  BssidListBufferSize = 0;
+}
+
+BOOL GrowBssidListBuffer(DWORD needed) {
+  if (BssidListBuffer == NULL || BssidListBufferSize >= BSSID_LIST_BUFFER_LIMIT) return FALSE;
+  const DWORD doubled = std::min<DWORD>(BssidListBufferSize * 2, BSSID_LIST_BUFFER_LIMIT);
+  const DWORD size = needed > BssidListBufferSize ? std::min<DWORD>(needed, BSSID_LIST_BUFFER_LIMIT) : doubled;
+  BYTE* grown = AllocLocked(size, NULL);
+  if (grown == NULL) return FALSE;
+  std::memcpy(grown, BssidListBuffer, BssidListBufferSize);
+  FreeLocked(BssidListBuffer);
+  BssidListBuffer = grown;
+  BssidListBufferSize = size;
+  return TRUE;
+}
+
+BOOL FetchBssidList() {
+  if (BssidListBuffer == NULL) return FALSE;
+  for (;;) {
+    DWORD returned = 0;
+    if (QueryOid(OID_802_11_BSSID_LIST, BssidListBuffer, BssidListBufferSize, &returned)) return TRUE;
+    const DWORD error = GetLastError();
+    if (error != ERROR_INSUFFICIENT_BUFFER && error != ERROR_MORE_DATA) return FALSE;
+    if (!GrowBssidListBuffer(returned)) return FALSE;
+  }
+}
+
+BOOL RefreshBssidListCopy(BssidListCopy* copy) {
+  const DWORD size = BssidListBuffer != NULL ? BssidListBufferSize : BSSID_LIST_BUFFER_SIZE;
+  if (copy->bytes == NULL || copy->size != size) {
+    FreeBssidListCopy(copy);
+    copy->bytes = AllocLocked(size, &copy->memory);
+    if (copy->bytes == NULL) return FALSE;
+    copy->size = size;
+  }
+  if (BssidListBuffer != NULL) {
+    std::memcpy(copy->bytes, BssidListBuffer, size);
+  } else {
+    std::memset(copy->bytes, 0, size);
+  }
+  return TRUE;
+}
+
+void FreeBssidListCopy(BssidListCopy* copy) {
+  if (copy->memory != NULL) {
+    GlobalUnlock(copy->memory);
+    GlobalFree(copy->memory);
+  }
+  *copy = BssidListCopy{};
 }
 
 CBssidListWalker::CBssidListWalker(const BYTE* buffer, size_t size)
@@ -151,9 +210,7 @@ const NDIS_WLAN_BSSID_EX* CBssidListWalker::Next() {
   const BYTE* entry = m_Buffer + m_Offset;
   if (reinterpret_cast<UINT_PTR>(entry) % alignof(NDIS_WLAN_BSSID_EX) != 0) return NULL;
   ULONG length = ReadWord(entry + offsetof(NDIS_WLAN_BSSID_EX, Length));
-  ULONG ssidLength = ReadWord(entry + offsetof(NDIS_WLAN_BSSID_EX, Ssid));
   if (length < BSSID_ENTRY_MIN_LENGTH || length % 4 != 0 || length > m_Size - m_Offset) return NULL;
-  if (ssidLength > NDIS_802_11_LENGTH_SSID) return NULL;
   if (length >= BSSID_ENTRY_FIXED_LENGTH) {
     ULONG ieLength = ReadWord(entry + offsetof(NDIS_WLAN_BSSID_EX, IELength));
     if (ieLength > length - BSSID_ENTRY_FIXED_LENGTH) return NULL;
@@ -165,6 +222,10 @@ const NDIS_WLAN_BSSID_EX* CBssidListWalker::Next() {
 
 ULONG BssidEntryIeLength(const NDIS_WLAN_BSSID_EX* entry) {
   return entry->Length >= BSSID_ENTRY_FIXED_LENGTH ? entry->IELength : 0;
+}
+
+ULONG BssidEntrySsidLength(const NDIS_WLAN_BSSID_EX* entry) {
+  return std::min<ULONG>(entry->Ssid.SsidLength, NDIS_802_11_LENGTH_SSID);
 }
 
 ULONG CountBssidListEntries(const BYTE* buffer, size_t size) {

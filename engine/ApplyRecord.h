@@ -178,16 +178,37 @@ DWORD RebuildKey(const KeptKey& kept, DWORD size);
 
 // ---- the scan list ----
 
-#define BSSID_LIST_BUFFER_SIZE 65536
+#define BSSID_LIST_BUFFER_SIZE 65536                  // the buffer's first size
+#define BSSID_LIST_BUFFER_LIMIT (16 * 1024 * 1024)    // the most it grows to
 
-// The main frame's 64 KB buffer holding the last OID_802_11_BSSID_LIST answer (NULL until allocated).
+// The main frame's buffer holding the last OID_802_11_BSSID_LIST answer (NULL until allocated), and its
+// size in bytes: BSSID_LIST_BUFFER_SIZE at first, grown when a list does not fit, kept from then on.
 extern BYTE* BssidListBuffer;
+extern DWORD BssidListBufferSize;
 // TRUE from a scan request until the list has been fetched.
 extern BOOL ScanPending;
 
 // Allocates BssidListBuffer (zero-filled, moveable, locked for the whole run) / unlocks and frees it.
 BOOL AllocBssidListBuffer();
 void FreeBssidListBuffer();
+// Grows the buffer to hold at least `needed` bytes: to `needed` when the driver named more than the
+// buffer has, else to twice its size, never past BSSID_LIST_BUFFER_LIMIT. The bytes held stay, the new
+// ones are zero. FALSE when the buffer is at the limit already or memory runs out (it is then as it was).
+BOOL GrowBssidListBuffer(DWORD needed);
+// Queries OID_802_11_BSSID_LIST into the buffer; while the driver answers that the buffer is too small,
+// grows it and asks again. FALSE when no list was read (the buffer keeps its bytes).
+BOOL FetchBssidList();
+
+// A window's own copy of the scan list: moveable memory, locked while the window holds it, as large as
+// the engine's buffer (made again when that size changed) and holding its bytes, or zeros while the
+// engine has no buffer. FALSE, with the copy freed, when memory runs out.
+struct BssidListCopy {
+  HGLOBAL memory;
+  BYTE* bytes;
+  DWORD size;
+};
+BOOL RefreshBssidListCopy(BssidListCopy* copy);
+void FreeBssidListCopy(BssidListCopy* copy);
 
 // An entry's fixed fields end with its IELength at 116 bytes; an entry of the older layout ends after
 // the supported rates, at 104 bytes, and has neither IELength nor IEs.
@@ -196,9 +217,9 @@ void FreeBssidListBuffer();
 
 // Walks an NDIS_802_11_BSSID_LIST_EX held in size bytes. The list ends at the count, or at the first
 // entry that does not hold together: one that does not fit the rest of the buffer, whose Length is below
-// 104 bytes or not a multiple of 4, whose SsidLength is above 32, or whose IELength (read when its
-// Length reaches 116) runs past its Length. Entries returned are whole and 4-byte aligned (when the
-// buffer is); read their IEs through BssidEntryIeLength.
+// 104 bytes or not a multiple of 4, or whose IELength (read when its Length reaches 116) runs past its
+// Length. Entries returned are whole and 4-byte aligned (when the buffer is); an entry's SsidLength may
+// be above 32 (read its SSID through BssidEntrySsidLength) and its IEs through BssidEntryIeLength.
 class CBssidListWalker {
  public:
   CBssidListWalker(const BYTE* buffer, size_t size);
@@ -214,6 +235,8 @@ class CBssidListWalker {
 
 // The bytes of IEs a whole entry holds: its IELength when its Length reaches 116, else 0.
 ULONG BssidEntryIeLength(const NDIS_WLAN_BSSID_EX* entry);
+// The bytes of SSID an entry holds: its SsidLength, cut to the 32 bytes of the field.
+ULONG BssidEntrySsidLength(const NDIS_WLAN_BSSID_EX* entry);
 
 // Number of whole entries of a list (the count the walker reaches).
 ULONG CountBssidListEntries(const BYTE* buffer, size_t size);

@@ -84,10 +84,7 @@ BOOL CMainFrameEngine::EnqueueCommand(ApplyCommand command) {
 
 void CMainFrameEngine::ProcessCommandQueue() {
   if (ScanPending) {
-    if (BssidListBuffer != NULL) {
-      DWORD returned = 0;
-      QueryOid(OID_802_11_BSSID_LIST, BssidListBuffer, BSSID_LIST_BUFFER_SIZE, &returned);
-    }
+    FetchBssidList();
     ScanPending = FALSE;
     if (!CommandQueue.empty()) CommandQueue.erase(CommandQueue.begin());
   }

@@ -68,8 +68,10 @@ BOOL QueryOid(DWORD oid, LPVOID buffer, DWORD bufferLength, LPDWORD bytesReturne
   if (device == INVALID_HANDLE_VALUE) return FALSE;
   *bytesReturned = 0;
   BOOL ok = g_deviceIo->Request(device, oid, buffer, bufferLength, bytesReturned);
-  if (!ok) EngineTrace("Query Information Failed!! %d(%08x) \n", GetLastError(), oid);
+  const DWORD error = GetLastError();
+  if (!ok) EngineTrace("Query Information Failed!! %d(%08x) \n", error, oid);
   g_deviceIo->Close(device);
+  SetLastError(error);  // a caller tells a buffer that is too small from the other refusals
   return ok;
 }
 

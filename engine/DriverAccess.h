@@ -47,8 +47,10 @@ static_assert(OID_PRIV_EXTRA_INFO == 0x0D71011D);
 #define SET_OID_ATTEMPTS 3         // what every caller passes to SetOid
 #define SET_RETRY_INTERVAL_MS 500  // between the attempts of a refused set
 
-// Reads an OID into buffer. TRUE when the driver answered; on FALSE the buffer is as it was. When the
-// device cannot be opened *bytesReturned is not touched, otherwise it is the driver's count.
+// Reads an OID into buffer. TRUE when the driver answered; on FALSE the buffer is as it was and the last
+// error is the driver's (ERROR_INSUFFICIENT_BUFFER for a buffer too small). When the device cannot be
+// opened *bytesReturned is not touched, otherwise it is the driver's count (for a buffer too small, the
+// size the driver needs when it names one, else 0).
 BOOL QueryOid(DWORD oid, LPVOID buffer, DWORD bufferLength, LPDWORD bytesReturned);
 
 // Writes an OID (in its set form, NDIS_OID_SET_BIT; an OID that has the bit already is sent as it is)

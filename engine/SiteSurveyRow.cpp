@@ -78,7 +78,7 @@ void DecodeWpaElement(const NDIS_WLAN_BSSID_EX& entry, CString* encryption, CStr
 SiteSurveyRow DescribeBssidEntry(const NDIS_WLAN_BSSID_EX& entry) {
   SiteSurveyRow row;
   const char* ssid = reinterpret_cast<const char*>(entry.Ssid.Ssid);
-  const size_t ssidBytes = entry.Ssid.SsidLength < NDIS_802_11_LENGTH_SSID ? entry.Ssid.SsidLength : NDIS_802_11_LENGTH_SSID;
+  const size_t ssidBytes = BssidEntrySsidLength(&entry);
   row.texts[SURVEY_COLUMN_SSID] = CString(ssid, static_cast<int>(strnlen(ssid, ssidBytes)));
   row.texts[SURVEY_COLUMN_SIGNAL].Format("%d%%", RssiToPercent(entry.Rssi));
   const UCHAR* mac = entry.MacAddress;
@@ -109,9 +109,9 @@ int SurveyRowIconForTexts(const CString& networkType, const CString& encryption,
   return SurveyRowIcon(networkType == LoadText(IDS_AD_HOC), encryption == LoadText(IDS_NONE), connected);
 }
 
-const NDIS_WLAN_BSSID_EX* BssidEntryOfRow(const BYTE* copy, int row) {
+const NDIS_WLAN_BSSID_EX* BssidEntryOfRow(const BYTE* copy, size_t size, int row) {
   if (copy == nullptr || row < 0) return nullptr;
-  CBssidListWalker walker(copy, BSSID_LIST_BUFFER_SIZE);
+  CBssidListWalker walker(copy, size);
   const NDIS_WLAN_BSSID_EX* entry = walker.Next();
   for (int i = 0; entry != nullptr && i < row; ++i) entry = walker.Next();
   return entry;

@@ -29,9 +29,9 @@ struct SiteSurveyRow {
 // "Unknown", unless a WPA element names its suites; the network type, empty for a mode above 2.
 SiteSurveyRow DescribeBssidEntry(const NDIS_WLAN_BSSID_EX& entry);
 
-// The entry a list row shows: the row-th whole entry of a BSSID_LIST_BUFFER_SIZE copy of the scan list
-// (the rows follow its entries in order), NULL without a copy or when the copy has no such entry.
-const NDIS_WLAN_BSSID_EX* BssidEntryOfRow(const BYTE* copy, int row);
+// The entry a list row shows: the row-th whole entry of a copy of the scan list, size bytes (the rows
+// follow its entries in order), NULL without a copy or when the copy has no such entry.
+const NDIS_WLAN_BSSID_EX* BssidEntryOfRow(const BYTE* copy, size_t size, int row);
 
 // The WPA element of an entry: the first vendor element of 16 bytes or more decides. Sets *encryption
 // to "TKIP", "AES-WRAP" or "AES-CCMP" by its group cipher and *authentication to "WPA", or "WPA-PSK"

@@ -61,7 +61,7 @@ BOOL ScanQueued() {
 // The engine's scan-list entry of this BSSID, NULL when the list has none.
 const NDIS_WLAN_BSSID_EX* ScanEntryOf(const BYTE bssid[6]) {
   if (BssidListBuffer == NULL) return NULL;
-  CBssidListWalker walker(BssidListBuffer, BSSID_LIST_BUFFER_SIZE);
+  CBssidListWalker walker(BssidListBuffer, BssidListBufferSize);
   for (const NDIS_WLAN_BSSID_EX* entry = walker.Next(); entry != NULL; entry = walker.Next())
     if (std::memcmp(entry->MacAddress, bssid, 6) == 0) return entry;
   return NULL;

@@ -26,7 +26,7 @@ void CSkinSiteSurveyDlg::StartWatch() {
 }
 
 const NDIS_WLAN_BSSID_EX* CSkinSiteSurveyDlg::EntryOfRow(int row) const {
-  return BssidEntryOfRow(m_pCopyBuffer, row);
+  return BssidEntryOfRow(m_Copy.bytes, m_Copy.size, row);
 }
 
 int CSkinSiteSurveyDlg::RowOfBssid(const BYTE* bssid) const {
@@ -62,6 +62,7 @@ void CSkinSiteSurveyDlg::OnConnect() {
   const int authClass = GetAuthClass();
   if (!SupplicantReady && authClass != AUTH_CLASS_NONE) return;
   std::memcpy(&m_CurrentEntry, entry, offsetof(NDIS_WLAN_BSSID_EX, IEs));
+  m_CurrentEntry.Ssid.SsidLength = BssidEntrySsidLength(entry);  // the row shows no more either
 
   SurveyRowTexts row;
   row.SSID = m_SurveyList.GetItemText(focused, SURVEY_COLUMN_SSID);

@@ -64,8 +64,7 @@ END_MESSAGE_MAP()
 
 CSkinSiteSurveyDlg::CSkinSiteSurveyDlg(CWnd* pParent)
     : CDialog(IDD_SKIN_SITE_SURVEY, pParent),
-      m_hCopyBuffer(nullptr),
-      m_pCopyBuffer(nullptr),
+      m_Copy{},
       m_bRefresh(0),
       m_Watch(kSurveyWatchCadence),
       m_CurrentEntry{},
@@ -78,14 +77,7 @@ CSkinSiteSurveyDlg::~CSkinSiteSurveyDlg() {
   FreeCopyBuffer();
 }
 
-void CSkinSiteSurveyDlg::FreeCopyBuffer() {
-  if (m_hCopyBuffer != nullptr) {
-    ::GlobalUnlock(m_hCopyBuffer);
-    ::GlobalFree(m_hCopyBuffer);
-  }
-  m_hCopyBuffer = nullptr;
-  m_pCopyBuffer = nullptr;
-}
+void CSkinSiteSurveyDlg::FreeCopyBuffer() { FreeBssidListCopy(&m_Copy); }
 
 void CSkinSiteSurveyDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
@@ -144,8 +136,6 @@ BOOL CSkinSiteSurveyDlg::OnInitDialog() {
   text.LoadString(IDS_CONNECT);
   m_ConnectButton.SetWindowText(text);
   FreeCopyBuffer();
-  m_hCopyBuffer = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, BSSID_LIST_BUFFER_SIZE);
-  m_pCopyBuffer = m_hCopyBuffer ? static_cast<BYTE*>(::GlobalLock(m_hCopyBuffer)) : nullptr;
   return TRUE;
 }
 
@@ -196,15 +186,10 @@ void CSkinSiteSurveyDlg::SetUpImageList() {
 // The rows follow the copy's entries in order; the list ends at the count or at the first entry that
 // does not hold together, and the rows before it stay.
 void CSkinSiteSurveyDlg::FillList() {
-  if (m_pCopyBuffer == nullptr) return;
-  if (BssidListBuffer != nullptr) {
-    std::memcpy(m_pCopyBuffer, BssidListBuffer, BSSID_LIST_BUFFER_SIZE);
-  } else {
-    std::memset(m_pCopyBuffer, 0, BSSID_LIST_BUFFER_SIZE);
-  }
   const CString chosenBssid = ChosenRowText(m_SurveyList, SURVEY_COLUMN_BSSID);
   m_SurveyList.DeleteAllItems();
-  CBssidListWalker walker(m_pCopyBuffer, BSSID_LIST_BUFFER_SIZE);
+  RefreshBssidListCopy(&m_Copy);  // without memory for a copy, no rows
+  CBssidListWalker walker(m_Copy.bytes, m_Copy.size);
   for (int row = 0; const NDIS_WLAN_BSSID_EX* entry = walker.Next(); ++row) {
     const SiteSurveyRow texts = DescribeBssidEntry(*entry);
     const BOOL adHoc = entry->InfrastructureMode == Ndis802_11IBSS;

@@ -62,9 +62,8 @@ class CSkinSiteSurveyDlg : public CDialog, public CSurveyStepsOwner {
   CSkinButton m_ConnectButton;
   CImageList m_ImageList;
 
-  // The last copy of the engine's scan list, BSSID_LIST_BUFFER_SIZE bytes while the window exists.
-  HGLOBAL m_hCopyBuffer;
-  BYTE* m_pCopyBuffer;
+  // The copy of the engine's scan list the rows were made from.
+  BssidListCopy m_Copy;
   BYTE m_bRefresh;      // the list must be rebuilt
 
   // The connection watch: the network chosen and how it is kept.

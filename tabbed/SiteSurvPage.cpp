@@ -60,7 +60,7 @@ BEGIN_MESSAGE_MAP(CSiteSurvPage, CPropertyPage)
 END_MESSAGE_MAP()
 
 CSiteSurvPage::CSiteSurvPage()
-    : CPropertyPage(IDD_SITE_SURVEY_PAGE, IDS_PAGE_SITE_SURVEY), m_hCopyBuffer(NULL), m_pCopyBuffer(NULL),
+    : CPropertyPage(IDD_SITE_SURVEY_PAGE, IDS_PAGE_SITE_SURVEY), m_Copy{},
       m_bRefillList(0), m_Watch(kPageWatchCadence),
       m_bKeepSsid(m_Watch.m_bKeepSsid), m_bKeepBssid(m_Watch.m_bKeepBssid) {
   RegisterSurveyWatch(&m_Watch);
@@ -73,14 +73,7 @@ CSiteSurvPage::~CSiteSurvPage() {
   FreeCopyBuffer();
 }
 
-void CSiteSurvPage::FreeCopyBuffer() {
-  if (m_hCopyBuffer != NULL) {
-    ::GlobalUnlock(m_hCopyBuffer);
-    ::GlobalFree(m_hCopyBuffer);
-  }
-  m_hCopyBuffer = NULL;
-  m_pCopyBuffer = NULL;
-}
+void CSiteSurvPage::FreeCopyBuffer() { FreeBssidListCopy(&m_Copy); }
 
 void CSiteSurvPage::DoDataExchange(CDataExchange* pDX) {
   CPropertyPage::DoDataExchange(pDX);
@@ -99,8 +92,6 @@ BOOL CSiteSurvPage::OnInitDialog() {
   SetDlgItemText(IDC_SURVEYPAGE_CONNECT, Loaded(IDS_CONNECT));
   SetDlgItemText(IDC_SURVEYPAGE_ADD_PROFILE, Loaded(IDS_ADD_TO_PROFILE));
   FreeCopyBuffer();
-  m_hCopyBuffer = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, BSSID_LIST_BUFFER_SIZE);
-  m_pCopyBuffer = m_hCopyBuffer != NULL ? static_cast<BYTE*>(::GlobalLock(m_hCopyBuffer)) : NULL;
   return TRUE;
 }
 
@@ -145,13 +136,8 @@ void CSiteSurvPage::OnTimer(UINT_PTR nIDEvent) {
 void CSiteSurvPage::FillList() {
   const CString chosenBssid = ChosenRowText(m_SurveyList, SURVEY_PAGE_COLUMN_BSSID);
   m_SurveyList.DeleteAllItems();
-  if (m_pCopyBuffer == NULL) return;
-  if (BssidListBuffer != NULL) {
-    std::memcpy(m_pCopyBuffer, BssidListBuffer, BSSID_LIST_BUFFER_SIZE);
-  } else {
-    std::memset(m_pCopyBuffer, 0, BSSID_LIST_BUFFER_SIZE);
-  }
-  CBssidListWalker walker(m_pCopyBuffer, BSSID_LIST_BUFFER_SIZE);
+  if (!RefreshBssidListCopy(&m_Copy)) return;
+  CBssidListWalker walker(m_Copy.bytes, m_Copy.size);
   for (int row = 0; const NDIS_WLAN_BSSID_EX* entry = walker.Next(); ++row) {
     const SiteSurveyRow texts = DescribeBssidEntry(*entry);
     m_SurveyList.InsertItem(row, texts.texts[kColumns[0].text], I_IMAGENONE);

@@ -60,9 +60,8 @@ class CSiteSurvPage : public CPropertyPage {
   CImageList m_LargeImages;
   CImageList m_SmallImages;
 
-  // The last copy of the engine's scan list, BSSID_LIST_BUFFER_SIZE bytes while the window exists.
-  HGLOBAL m_hCopyBuffer;
-  BYTE* m_pCopyBuffer;
+  // The copy of the engine's scan list the rows were made from.
+  BssidListCopy m_Copy;
   BYTE m_bRefillList;  // the list is rebuilt at the next tick
   // The chosen network and how it is kept: a rescan every 30th disconnected tick, the BSSID once more
   // on the 5th, the SSID kept from then on.

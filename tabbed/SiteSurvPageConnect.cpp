@@ -132,10 +132,11 @@ BOOL CSiteSurvPage::ChooseRow(SurveyChoice* choice) {
     SheetMessageBox(this, IDS_NO_SELECTED_ITEM, MB_OK);
     return FALSE;
   }
-  const NDIS_WLAN_BSSID_EX* entry = BssidEntryOfRow(m_pCopyBuffer, row);
+  const NDIS_WLAN_BSSID_EX* entry = BssidEntryOfRow(m_Copy.bytes, m_Copy.size, row);
   if (entry == NULL) return FALSE;  // no scan list copied yet, or no entry for the row
   std::memset(&choice->entry, 0, sizeof(choice->entry));
   std::memcpy(&choice->entry, entry, offsetof(NDIS_WLAN_BSSID_EX, IEs));
+  choice->entry.Ssid.SsidLength = BssidEntrySsidLength(entry);  // the row shows no more either
   choice->encryption = m_SurveyList.GetItemText(row, SURVEY_PAGE_COLUMN_ENCRYPTION);
   choice->authClass = AuthClassOfText(m_SurveyList.GetItemText(row, SURVEY_PAGE_COLUMN_AUTHENTICATION));
   return TRUE;

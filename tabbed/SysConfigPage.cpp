@@ -136,7 +136,7 @@ void CSysConfigPage::FillSsidList() {
   m_SsidList.ResetContent();
   if (!m_strSsid.IsEmpty()) m_SsidList.AddString(m_strSsid);
   if (BssidListBuffer != NULL) {
-    CBssidListWalker walker(BssidListBuffer, BSSID_LIST_BUFFER_SIZE);
+    CBssidListWalker walker(BssidListBuffer, BssidListBufferSize);
     while (const NDIS_WLAN_BSSID_EX* entry = walker.Next()) {
       const ULONG length = entry->Ssid.SsidLength < NDIS_802_11_LENGTH_SSID ? entry->Ssid.SsidLength
                                                                             : NDIS_802_11_LENGTH_SSID;

@@ -160,7 +160,7 @@ class ListBuilder {
     std::vector<std::string> ssids;
     CBssidListWalker walker(buffer, list.size());
     while (const NDIS_WLAN_BSSID_EX* entry = walker.Next()) {
-      ssids.emplace_back(reinterpret_cast<const char*>(entry->Ssid.Ssid), entry->Ssid.SsidLength);
+      ssids.emplace_back(reinterpret_cast<const char*>(entry->Ssid.Ssid), BssidEntrySsidLength(entry));
     }
     GlobalFree(memory);
     return ssids;
@@ -175,14 +175,33 @@ class ListBuilder {
 
 using Strings = std::vector<std::string>;
 
+// `count` entries named "n<i>", the i-th with `ieLength(i)` bytes of IEs.
+template <class IeLength>
+std::pair<ListBuilder, Strings> NumberedEntries(int count, IeLength ieLength) {
+  ListBuilder list;
+  Strings names;
+  for (int i = 0; i < count; ++i) {
+    names.push_back("n" + std::to_string(i));
+    list.Entry(names.back(), ieLength(i));
+  }
+  return {list, names};
+}
+
 TEST(BssidListWalk, EndsTheListAtTheFirstEntryThatDoesNotHoldTogether) {
   const ULONG kFixed = offsetof(NDIS_WLAN_BSSID_EX, IEs);
+  // Every Length from the fixed fields on, in steps of 4, up to IEs of a whole kilobyte and one of 60 KB.
+  const auto [everyLength, everyName] =
+      NumberedEntries(258, [](int i) { return i < 257 ? static_cast<ULONG>(4 * i) : 60000u; });
+  // 1000 entries of 128 bytes: twice what the first buffer holds.
+  const auto [large, largeNames] = NumberedEntries(1000, [](int) { return 12u; });
   struct Case {
     const char* what;
     ListBuilder list;
     Strings expected;
   };
   const Case cases[] = {
+      {"every length an entry may have", everyLength, everyName},
+      {"list larger than 64 KB", large, largeNames},
       {"whole list", ListBuilder().Entry("a").Entry("bb", 30).Entry("ccc", 0), {"a", "bb", "ccc"}},
       {"count below the entries", ListBuilder().Entry("a").Entry("b").Count(1), {"a"}},
       {"count too large", ListBuilder().Entry("a").Entry("b").Count(1000), {"a", "b"}},
@@ -197,11 +216,95 @@ TEST(BssidListWalk, EndsTheListAtTheFirstEntryThatDoesNotHoldTogether) {
       {"entry cut by the buffer's end", ListBuilder().Entry("a").Entry("b").Truncate(4 + 128 + 60), {"a"}},
       {"IE length past the entry", ListBuilder().Entry("a").Raw(kFixed + 12, 13, 1, "i"), {"a"}},
       {"length not a multiple of 4", ListBuilder().Raw(kFixed + 2, 0, 1, "m", -60, kFixed + 4), {}},
-      {"SSID length past its field", ListBuilder().Entry("a").Raw(kFixed, 0, 33, "x"), {"a"}},
+      // An SSID longer than its field is cut to the field; the entry holds together, the walk goes on.
+      {"SSID length past its field", ListBuilder().Entry("a").Raw(kFixed, 0, 33, "x").Entry("c"),
+       {"a", "x" + std::string(31, '\0'), "c"}},
+      {"SSID length far past its field",
+       ListBuilder().Raw(kFixed, 0, 0xFFFFFFFF, std::string(32, 's')).Entry("c"), {std::string(32, 's'), "c"}},
       {"buffer without a count", ListBuilder().Truncate(3), {}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.list.Walk(), c.expected) << c.what;
   EXPECT_EQ(CountBssidListEntries(nullptr, 0), 0u);
+}
+
+using ScanListFetch = EngineTest;
+
+// A list of `bytes` bytes whose count says one entry, marked at its first and last byte.
+Bytes MarkedList(size_t bytes) {
+  Bytes list = WordBytes(1);
+  list.resize(bytes - 1, 0);
+  list.push_back(0x5A);
+  return list;
+}
+
+TEST_F(ScanListFetch, BufferGrowsToTheListAndKeepsItsSize) {
+  using TooSmall = FakeDriver::TooSmall;
+  struct Case {
+    const char* what;
+    TooSmall refusal;
+    size_t listBytes;
+    BOOL fetched;
+    DWORD bufferSize;
+    size_t queries;
+  };
+  const Case cases[] = {
+      {"fits the first buffer", TooSmall::kRefuseNamingSize, 60000, TRUE, BSSID_LIST_BUFFER_SIZE, 1},
+      {"driver names the size", TooSmall::kRefuseNamingSize, 200000, TRUE, 200000, 2},
+      {"driver names no size: doubled", TooSmall::kRefuse, 200000, TRUE, 4 * BSSID_LIST_BUFFER_SIZE, 3},
+      {"at the limit exactly", TooSmall::kRefuseNamingSize, BSSID_LIST_BUFFER_LIMIT, TRUE, BSSID_LIST_BUFFER_LIMIT, 2},
+      {"past the limit", TooSmall::kRefuseNamingSize, BSSID_LIST_BUFFER_LIMIT + 4, FALSE, BSSID_LIST_BUFFER_LIMIT, 2},
+      {"past the limit, no size named", TooSmall::kRefuse, BSSID_LIST_BUFFER_LIMIT + 4, FALSE,
+       BSSID_LIST_BUFFER_LIMIT, 9},
+  };
+  for (const Case& c : cases) {
+    FreeBssidListBuffer();
+    ASSERT_TRUE(AllocBssidListBuffer());
+    BssidListBuffer[0] = 7;  // what an earlier answer left
+    driver_.log.clear();
+    driver_.tooSmall = c.refusal;
+    driver_.answers[OID_802_11_BSSID_LIST] = MarkedList(c.listBytes);
+    EXPECT_EQ(FetchBssidList(), c.fetched) << c.what;
+    EXPECT_EQ(BssidListBufferSize, c.bufferSize) << c.what;
+    EXPECT_EQ(driver_.Requests(OID_802_11_BSSID_LIST).size(), c.queries) << c.what;
+    if (c.fetched) {
+      EXPECT_EQ(BssidListBuffer[c.listBytes - 1], 0x5A) << c.what;
+    } else {
+      EXPECT_EQ(BssidListBuffer[0], 7) << c.what << ": a list not read leaves the bytes held";
+    }
+  }
+  // A smaller list later is read into the grown buffer at once.
+  driver_.log.clear();
+  driver_.answers[OID_802_11_BSSID_LIST] = MarkedList(1000);
+  EXPECT_TRUE(FetchBssidList());
+  EXPECT_EQ(BssidListBufferSize, static_cast<DWORD>(BSSID_LIST_BUFFER_LIMIT));
+  EXPECT_EQ(driver_.Requests(OID_802_11_BSSID_LIST).size(), 1u);
+}
+
+TEST_F(ScanListFetch, OtherRefusalsAreNotRepeated) {
+  ASSERT_TRUE(AllocBssidListBuffer());
+  driver_.refuse[OID_802_11_BSSID_LIST] = -1;
+  EXPECT_FALSE(FetchBssidList());
+  EXPECT_EQ(driver_.Requests(OID_802_11_BSSID_LIST).size(), 1u);
+  EXPECT_EQ(BssidListBufferSize, static_cast<DWORD>(BSSID_LIST_BUFFER_SIZE));
+  FreeBssidListBuffer();
+  EXPECT_FALSE(FetchBssidList()) << "no buffer: nothing is asked";
+  EXPECT_EQ(driver_.Requests(OID_802_11_BSSID_LIST).size(), 1u);
+}
+
+TEST_F(ScanListFetch, WindowCopyFollowsTheBufferSize) {
+  BssidListCopy copy{};
+  ASSERT_TRUE(RefreshBssidListCopy(&copy));
+  EXPECT_EQ(copy.size, static_cast<DWORD>(BSSID_LIST_BUFFER_SIZE)) << "no buffer yet: an empty list";
+  EXPECT_EQ(CountBssidListEntries(copy.bytes, copy.size), 0u);
+  ASSERT_TRUE(AllocBssidListBuffer());
+  driver_.tooSmall = FakeDriver::TooSmall::kRefuseNamingSize;
+  driver_.answers[OID_802_11_BSSID_LIST] = MarkedList(300000);
+  ASSERT_TRUE(FetchBssidList());
+  ASSERT_TRUE(RefreshBssidListCopy(&copy));
+  EXPECT_EQ(copy.size, 300000u);
+  EXPECT_EQ(copy.bytes[299999], 0x5A);
+  FreeBssidListCopy(&copy);
+  EXPECT_EQ(copy.bytes, nullptr);
 }
 
 }  // namespace

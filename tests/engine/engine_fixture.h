@@ -59,7 +59,13 @@ class FakeDriver : public CDeviceIo {
       SetLastError(ERROR_NOT_SUPPORTED);
       return FALSE;
     }
-    DWORD size = std::min<DWORD>(length, static_cast<DWORD>(answer->second.size()));
+    const DWORD needed = static_cast<DWORD>(answer->second.size());
+    if (length < needed && tooSmall != TooSmall::kCut) {
+      *returned = tooSmall == TooSmall::kRefuseNamingSize ? needed : 0;
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    DWORD size = std::min<DWORD>(length, needed);
     std::memcpy(data, answer->second.data(), size);
     *returned = size;
     return TRUE;
@@ -85,6 +91,9 @@ class FakeDriver : public CDeviceIo {
     return found;
   }
 
+  // What an answer larger than the caller's buffer gets: cut to the buffer, or refused as too small
+  // with or without the size it needs.
+  enum class TooSmall { kCut, kRefuseNamingSize, kRefuse } tooSmall = TooSmall::kCut;
   bool present = true;
   std::map<std::string, int> answersTo;   // when not empty: the only paths that open
   std::map<DWORD, int> refuse;            // OID as sent -> refusals left (-1: every request)

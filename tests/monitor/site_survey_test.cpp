@@ -372,7 +372,9 @@ TEST_F(SiteSurveyTest, DamagedListsKeepTheRowsBeforeTheFault) {
       {"length past the buffer", {a, Entry{.ssid = "p", .length = 0x20000}}, 0, {{"a", "1", "None", "Unknown"}}},
       {"count too large", {a}, 50, {{"a", "1", "None", "Unknown"}}},
       {"IE length past the entry", {a, Entry{.ssid = "i", .ieLength = 400}}, 0, {{"a", "1", "None", "Unknown"}}},
-      {"SsidLength 255", {a, Entry{.ssid = "s", .ssidLength = 255}}, 0, {{"a", "1", "None", "Unknown"}}},
+      // An SSID length past its field is cut to the field: the entry keeps its row, the list goes on.
+      {"SsidLength 255", {a, Entry{.ssid = "s", .ssidLength = 255}, a}, 0,
+       {{"a", "1", "None", "Unknown"}, {"s", "1", "None", "Unknown"}, {"a", "1", "None", "Unknown"}}},
       {"frequency outside the table", {Entry{.ssid = "f", .frequency = 2400000}, a}, 0,
        {{"f", "", "None", "Unknown"}, {"a", "1", "None", "Unknown"}}},
   };

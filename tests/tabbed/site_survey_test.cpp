@@ -436,7 +436,7 @@ TEST_F(SurveyPageTest, MalformedLists) {
     int rows;
   } cases[] = {
       {"whole", [](NDIS_WLAN_BSSID_EX*) {}, 3},
-      {"SSID over 32 bytes", [](NDIS_WLAN_BSSID_EX* e) { e->Ssid.SsidLength = 33; }, 1},
+      {"SSID over 32 bytes, cut to 32", [](NDIS_WLAN_BSSID_EX* e) { e->Ssid.SsidLength = 33; }, 3},
       {"length below the fixed fields", [](NDIS_WLAN_BSSID_EX* e) { e->Length = 100; }, 1},
       {"elements past the entry", [](NDIS_WLAN_BSSID_EX* e) { e->IELength = 200; }, 1},
       {"count beyond the entries", [](NDIS_WLAN_BSSID_EX*) {}, 3},

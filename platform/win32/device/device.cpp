@@ -77,7 +77,7 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
     std::uint32_t returned = 0;
     std::uint32_t error = sim::adapter::DeviceControl(store, device->session(), dwIoControlCode, lpInBuffer,
                                                       nInBufferSize, lpOutBuffer, nOutBufferSize, &returned);
-    if (lpBytesReturned) *lpBytesReturned = error == 0 ? returned : 0;
+    if (lpBytesReturned) *lpBytesReturned = returned;  // on a buffer too small: the bytes needed
     SetLastError(error);
     return error == 0 ? TRUE : FALSE;
   } catch (const std::exception&) {

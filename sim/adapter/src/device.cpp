@@ -144,16 +144,12 @@ std::uint32_t DeviceControl(Store& store, const DeviceSession& session, std::uin
                                                  Outcome{error, 0, false}));
       return;
     }
+    // The driver writes the caller's buffer only when it answers.
     auto* bytes = static_cast<std::uint8_t*>(out);
-    std::vector<std::uint8_t> work(bytes, bytes + out_size);
-    Outcome outcome = driver.Request(oid, work);
-    store.Log(session.adapter,
-              DescribeRequest(store.host().Now(), session.adapter, oid, work.data(), out_size, outcome));
+    Outcome outcome = driver.Request(oid, std::span<std::uint8_t>(bytes, out_size));
+    store.Log(session.adapter, DescribeRequest(store.host().Now(), session.adapter, oid, bytes, out_size, outcome));
     error = outcome.error;
-    if (error == 0) {
-      if (out_size > 0) std::memcpy(bytes, work.data(), out_size);
-      if (returned) *returned = outcome.bytes;
-    }
+    if (returned && (error == 0 || error == ERROR_INSUFFICIENT_BUFFER)) *returned = outcome.bytes;
   });
   return error;
 }

@@ -22,6 +22,8 @@ std::uint32_t Get32(std::span<const std::uint8_t> data, size_t offset) {
 void Put32(std::span<std::uint8_t> data, size_t offset, std::uint32_t v) { std::memcpy(data.data() + offset, &v, 4); }
 
 Outcome Fail(std::uint32_t error) { return Outcome{error, 0, false}; }
+// A query buffer shorter than the answer: the error, and the bytes the answer needs, as a driver reports them.
+Outcome TooSmall(size_t needed) { return Outcome{ERROR_INSUFFICIENT_BUFFER, static_cast<std::uint32_t>(needed), false}; }
 Outcome Done(size_t bytes) { return Outcome{ERROR_SUCCESS, static_cast<std::uint32_t>(bytes), false}; }
 
 // Elapsed machine-clock milliseconds from `since` to `now`, across the 32-bit wrap.
@@ -136,6 +138,7 @@ void Driver::ResetVolatile() {
   fresh.counts = std::move(s_.counts);
   fresh.country_region = s_.identity.eeprom_region;
   fresh.link_since = now_;
+  fresh.scan_revision = s_.scan_revision + 1;  // the list is gone with the rest
   s_ = std::move(fresh);
 }
 
@@ -599,9 +602,11 @@ void Driver::AdvanceLink() {
   if (s_.scan_pending && Elapsed(s_.scan_started, now_) >= k.scan_ms) {
     s_.scan_pending = false;
     s_.scan_time = s_.scan_started + k.scan_ms;
-    s_.scan_list.clear();
+    auto list = std::make_shared<DriverState::ScanList>();
     for (const AccessPoint& ap : radio_.access_points)
-      if (Visible(ap)) s_.scan_list.push_back({ap.id, *Rssi(ap)});
+      if (Visible(ap)) list->push_back({ap.id, *Rssi(ap)});
+    s_.scan_list = std::move(list);
+    ++s_.scan_revision;
   }
   for (int step = 0; step < 8; ++step) {
     const std::uint32_t elapsed = Elapsed(s_.link_since, now_);
@@ -682,7 +687,7 @@ Outcome Driver::Request(std::uint32_t oid, std::span<std::uint8_t> data) {
     if (out.error == ERROR_SUCCESS) std::copy(work.begin(), work.begin() + out.bytes, data.begin());
   }
   if (out.error != ERROR_SUCCESS) {
-    out.bytes = 0;
+    if (set || out.error != ERROR_INSUFFICIENT_BUFFER) out.bytes = 0;
     (set ? counts.refused_sets : counts.refused_queries)++;
   }
   return out;
@@ -691,14 +696,14 @@ Outcome Driver::Request(std::uint32_t oid, std::span<std::uint8_t> data) {
 Outcome Driver::Query(std::uint32_t oid, std::span<std::uint8_t> data) {
   auto need = [&](size_t size) { return data.size() >= size; };
   auto word = [&](std::uint32_t v) {
-    if (!need(4)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (!need(4)) return TooSmall(4);
     Put32(data, 0, v);
     return Done(4);
   };
   const bool associated = s_.link == LinkState::kConnected || s_.link == LinkState::kAwaitingPort;
   switch (oid) {
     case OID_GEN_DRIVER_VERSION: {
-      if (!need(2)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      if (!need(2)) return TooSmall(2);
       data[0] = static_cast<std::uint8_t>(s_.identity.ndis_version);
       data[1] = static_cast<std::uint8_t>(s_.identity.ndis_version >> 8);
       return Done(2);
@@ -707,19 +712,19 @@ Outcome Driver::Query(std::uint32_t oid, std::span<std::uint8_t> data) {
     case OID_GEN_RCV_OK: return word(s_.presets.rcv_ok);
     case OID_GEN_RCV_NO_BUFFER: return word(s_.presets.rcv_no_buffer);
     case OID_802_3_CURRENT_ADDRESS: {
-      if (!need(6)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      if (!need(6)) return TooSmall(6);
       std::copy(s_.identity.mac.begin(), s_.identity.mac.end(), data.begin());
       return Done(6);
     }
     case OID_802_11_BSSID: {
-      if (!need(6)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      if (!need(6)) return TooSmall(6);
       if (!associated && !radio_.knobs.bssid_query_disconnected_zero) return Fail(ERROR_NOT_READY);
       Mac bssid = associated ? s_.bss_bssid : Mac{};
       std::copy(bssid.begin(), bssid.end(), data.begin());
       return Done(6);
     }
     case OID_802_11_SSID: {
-      if (!need(sizeof(NDIS_802_11_SSID))) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      if (!need(sizeof(NDIS_802_11_SSID))) return TooSmall(sizeof(NDIS_802_11_SSID));
       std::string ssid;
       if (associated) {
         ssid = s_.bss_ssid;
@@ -738,16 +743,16 @@ Outcome Driver::Query(std::uint32_t oid, std::span<std::uint8_t> data) {
       std::vector<std::uint32_t> types = {Ndis802_11DS, Ndis802_11OFDM24};
       if (s_.identity.abg) types.push_back(Ndis802_11OFDM5);
       size_t size = 4 + 4 * types.size();
-      if (!need(size)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      if (!need(size)) return TooSmall(size);
       Put32(data, 0, static_cast<std::uint32_t>(types.size()));
       for (size_t i = 0; i < types.size(); ++i) Put32(data, 4 + 4 * i, types[i]);
       return Done(size);
     }
     case OID_802_11_RSSI:
-      if (!associated) return need(4) ? Fail(ERROR_NOT_READY) : Fail(ERROR_INSUFFICIENT_BUFFER);
+      if (!associated) return need(4) ? Fail(ERROR_NOT_READY) : TooSmall(4);
       return word(static_cast<std::uint32_t>(CurrentRssi()));
     case OID_802_11_CONFIGURATION: {
-      if (!need(sizeof(NDIS_802_11_CONFIGURATION))) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      if (!need(sizeof(NDIS_802_11_CONFIGURATION))) return TooSmall(sizeof(NDIS_802_11_CONFIGURATION));
       NDIS_802_11_CONFIGURATION config{};
       config.Length = sizeof config;
       const AccessPoint* ap = CurrentAp();
@@ -759,12 +764,12 @@ Outcome Driver::Query(std::uint32_t oid, std::span<std::uint8_t> data) {
     }
     case OID_802_11_BSSID_LIST: {
       std::vector<std::uint8_t> list = BssidList();
-      if (!need(list.size())) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      if (!need(list.size())) return TooSmall(list.size());
       std::copy(list.begin(), list.end(), data.begin());
       return Done(list.size());
     }
     case OID_802_11_STATISTICS: {
-      if (!need(sizeof(NDIS_802_11_STATISTICS))) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      if (!need(sizeof(NDIS_802_11_STATISTICS))) return TooSmall(sizeof(NDIS_802_11_STATISTICS));
       // Length, its alignment, then the twelve 8-byte counters in layout order.
       std::fill(data.begin(), data.begin() + sizeof(NDIS_802_11_STATISTICS), 0);
       Put32(data, 0, sizeof(NDIS_802_11_STATISTICS));
@@ -774,7 +779,7 @@ Outcome Driver::Query(std::uint32_t oid, std::span<std::uint8_t> data) {
       return Done(sizeof(NDIS_802_11_STATISTICS));
     }
     case OID_PRIV_COUNTERS: {
-      if (!need(sizeof(LinkCounters))) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      if (!need(sizeof(LinkCounters))) return TooSmall(sizeof(LinkCounters));
       LinkCounters c{};
       c.TxRate = TxRate();
       if (Connected()) c.LinkQuality = RawLinkQuality();
@@ -787,13 +792,13 @@ Outcome Driver::Query(std::uint32_t oid, std::span<std::uint8_t> data) {
     case OID_PRIV_COUNTRY_REGION: return word(s_.country_region & 0xFF);
     case OID_PRIV_RADIO: return word(s_.radio_on ? 1 : 0);
     case OID_PRIV_R17_TUNING: {
-      if (!need(4)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      if (!need(4)) return TooSmall(4);
       std::copy(s_.r17.begin(), s_.r17.end(), data.begin());
       return Done(4);
     }
     case OID_PRIV_WIRELESS_MODE: return word(s_.wireless_mode);
     case OID_PRIV_PHY_SETTINGS: {
-      if (!need(sizeof(PhySettingsBlock))) return Fail(ERROR_INSUFFICIENT_BUFFER);
+      if (!need(sizeof(PhySettingsBlock))) return TooSmall(sizeof(PhySettingsBlock));
       PhySettingsBlock phy{s_.phy[0], s_.phy[1], s_.phy[2], s_.phy[3], s_.phy[4],
                            RadioActive() ? 1u : 0u, 1u, s_.identity.internal_code};
       std::memcpy(data.data(), &phy, sizeof phy);
@@ -1091,7 +1096,7 @@ std::vector<std::uint8_t> Driver::BssidList() const {
     ++count;
   };
   bool current_listed = false;
-  for (const DriverState::ScanEntry& e : s_.scan_list) {
+  for (const DriverState::ScanEntry& e : *s_.scan_list) {
     const AccessPoint* ap = radio_.Find(e.ap);
     if (!ap) continue;
     add(*ap, e.ap == s_.bss_ap && Connected() ? CurrentRssi() : e.rssi);

@@ -40,15 +40,23 @@ const char* SecurityName(Security security) {
 }
 
 const AccessPoint* RadioEnvironment::Find(const std::string& id) const {
+  if (auto it = index_.find(id); it != index_.end() && it->second < access_points.size() &&
+                                 access_points[it->second].id == id)
+    return &access_points[it->second];
+  // Not indexed: an id the list got since (no request looks for an absent one).
   for (const AccessPoint& ap : access_points)
     if (ap.id == id) return &ap;
   return nullptr;
 }
 
 AccessPoint* RadioEnvironment::Find(const std::string& id) {
-  for (AccessPoint& ap : access_points)
-    if (ap.id == id) return &ap;
-  return nullptr;
+  return const_cast<AccessPoint*>(static_cast<const RadioEnvironment*>(this)->Find(id));
+}
+
+void RadioEnvironment::Reindex() {
+  index_.clear();
+  index_.reserve(access_points.size());
+  for (size_t i = 0; i < access_points.size(); ++i) index_.emplace(access_points[i].id, i);
 }
 
 const network::DhcpNetwork* RadioEnvironment::FindNetwork(const std::string& id) const {

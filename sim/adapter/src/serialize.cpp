@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::uint32_t kStateMagic = 0x31445A58;  // "XZD1"
 constexpr std::uint32_t kRadioMagic = 0x31525A58;  // "XZR1"
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kScanMagic = 0x31535A58;   // "XZS1"
+constexpr std::uint32_t kVersion = 3;
 constexpr std::uint32_t kMaxText = 1 << 20;
 constexpr std::uint32_t kMaxItems = 1 << 16;
 
@@ -240,11 +241,7 @@ std::string EncodeState(const DriverState& s) {
 
   w.Bool(s.scan_pending);
   w.U32(s.scan_started);
-  w.Count(s.scan_list.size());
-  for (const auto& e : s.scan_list) {
-    w.Text(e.ap);
-    w.I32(e.rssi);
-  }
+  w.U64(s.scan_revision);
   w.U32(s.scan_time);
   w.Bool(s.tcpip_running);
   w.Bool(s.tcpip_connected);
@@ -344,12 +341,7 @@ DriverState DecodeState(const std::string& bytes) {
 
   s.scan_pending = r.Bool();
   s.scan_started = r.U32();
-  for (size_t n = r.Count(); n > 0; --n) {
-    DriverState::ScanEntry e;
-    e.ap = r.Text();
-    e.rssi = r.I32();
-    s.scan_list.push_back(std::move(e));
-  }
+  s.scan_revision = r.U64();
   s.scan_time = r.U32();
   s.tcpip_running = r.Bool();
   s.tcpip_connected = r.Bool();
@@ -375,6 +367,36 @@ DriverState DecodeState(const std::string& bytes) {
   }
   r.End();
   return s;
+}
+
+std::string EncodeScanList(std::uint64_t revision, const DriverState::ScanList& list) {
+  Writer w;
+  w.U32(kScanMagic);
+  w.U32(kVersion);
+  w.U64(revision);
+  w.Count(list.size());
+  for (const DriverState::ScanEntry& e : list) {
+    w.Text(e.ap);
+    w.I32(e.rssi);
+  }
+  return w.Take();
+}
+
+ScanRecord DecodeScanList(const std::string& bytes) {
+  Reader r(bytes, "the scan list");
+  r.Header(kScanMagic);
+  ScanRecord record;
+  record.revision = r.U64();
+  auto list = std::make_shared<DriverState::ScanList>();
+  for (size_t n = r.Count(); n > 0; --n) {
+    DriverState::ScanEntry e;
+    e.ap = r.Text();
+    e.rssi = r.I32();
+    list->push_back(std::move(e));
+  }
+  r.End();
+  record.list = std::move(list);
+  return record;
 }
 
 std::string EncodeRadio(const RadioEnvironment& radio) {
@@ -576,6 +598,7 @@ RadioEnvironment DecodeRadio(const std::string& bytes) {
     radio.networks.push_back(std::move(net));
   }
   r.End();
+  radio.Reindex();
   return radio;
 }
 

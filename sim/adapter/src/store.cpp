@@ -125,6 +125,17 @@ Decoded<RadioEnvironment> g_radio;
 Decoded<PowerState> g_power;
 Decoded<std::vector<std::string>> g_order;
 
+// The records this process decodes of each adapter (by the record's file), until the process ends.
+template <class T>
+Decoded<T>& DecodedOf(const std::string& file) {
+  static std::mutex lock;
+  static auto* decoded = new std::map<std::string, std::unique_ptr<Decoded<T>>>;
+  std::lock_guard<std::mutex> guard(lock);
+  std::unique_ptr<Decoded<T>>& slot = (*decoded)[file];
+  if (!slot) slot = std::make_unique<Decoded<T>>();
+  return *slot;
+}
+
 // What this process keeps of one adapter: its lock (a mutex for the threads of this process and an
 // flock for the other processes) and the state it last decoded.
 struct AdapterSlot {
@@ -226,6 +237,7 @@ Store Store::ForMachine() { return Store(zx::machine::Root(), MachineHost()); }
 void Store::WriteState(const std::string& id, const DriverState& state) {
   AdapterLock lock(Place(id), true);
   AdapterSlot& slot = lock.slot();
+  WriteScanList(id, state);
   slot.bytes = EncodeState(state);
   slot.state = state;
   slot.generation = Guarded([&] { return files::SharedRecord::At(Place(id + "/state"), true).Write(slot.bytes); });
@@ -332,15 +344,19 @@ void Store::WithDriver(const std::string& id, const std::function<void(Driver&, 
   if (generation != slot.generation) {
     slot.generation = 0;  // until the bytes decode
     slot.state = DecodeState(slot.bytes);
+    slot.state.scan_list = ScanListOf(id);
     slot.generation = generation;
   }
-  DriverState state = slot.state;
+  DriverState state = slot.state;  // the scan list is shared, not copied
   std::shared_ptr<const RadioEnvironment> radio = Radio();
   Sync(id, state, *radio, LoadPower());
   Driver driver(state, *radio, host_.Now());
   driver.Advance();
   fn(driver, state);
   ReportToTcpip(state, *radio);
+  // A new scan list is written before the state that names its revision: a process killed between
+  // the two leaves a state whose pending scan the next request completes again.
+  if (state.scan_revision != slot.state.scan_revision) WriteScanList(id, state);
   std::string after = EncodeState(state);
   if (after != slot.bytes) {
     slot.generation = Guarded([&] { return record.Write(after); });
@@ -370,24 +386,26 @@ void Store::ReportToTcpip(DriverState& state, const RadioEnvironment& radio) con
 
 std::shared_ptr<const DriverState> Store::Stored(const std::string& id) const {
   if (!Known(id)) throw StoreError("no adapter \"" + id + "\"");
-  static std::mutex lock;
-  static auto* decoded = new std::map<std::string, std::unique_ptr<Decoded<DriverState>>>;  // until the process ends
-  Decoded<DriverState>* entry = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(lock);
-    std::unique_ptr<Decoded<DriverState>>& slot = (*decoded)[Place(id)];
-    if (!slot) slot = std::make_unique<Decoded<DriverState>>();
-    entry = slot.get();
-  }
-  std::shared_ptr<const DriverState> state = entry->Get(Place(id + "/state"), DecodeState);
+  std::shared_ptr<const DriverState> state = DecodedOf<DriverState>(Place(id + "/state")).Get(Place(id + "/state"), DecodeState);
   if (state->identity.id.empty()) throw StoreError("no adapter \"" + id + "\"");
   return state;
 }
 
 Identity Store::IdentityOf(const std::string& id) const { return Stored(id)->identity; }
 
+std::shared_ptr<const DriverState::ScanList> Store::ScanListOf(const std::string& id) const {
+  const std::string file = Place(id + "/scan");
+  return DecodedOf<ScanRecord>(file).Get(file, DecodeScanList)->list;
+}
+
+void Store::WriteScanList(const std::string& id, const DriverState& state) {
+  const std::string bytes = EncodeScanList(state.scan_revision, *state.scan_list);
+  Guarded([&] { return files::SharedRecord::At(Place(id + "/scan"), true).Write(bytes); });
+}
+
 DriverState Store::Snapshot(const std::string& id) const {
   DriverState state = *Stored(id);
+  state.scan_list = ScanListOf(id);
   std::shared_ptr<const RadioEnvironment> radio = Radio();
   Sync(id, state, *radio, LoadPower());
   Driver(state, *radio, host_.Now()).Advance();

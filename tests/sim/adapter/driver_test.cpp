@@ -164,8 +164,13 @@ TEST_F(DriverModel, ScanListReadyInTime) {
   EXPECT_EQ(QueryWord(OID_PRIV_EXTRA_INFO), 1u) << "switch on again: link down";
   ASSERT_EQ(Set(OID_802_11_BSSID_LIST_SCAN, {}).error, 0u);
   Wait(radio_.knobs.scan_ms);
-  EXPECT_EQ(Query(OID_802_11_BSSID_LIST, small).error, static_cast<std::uint32_t>(ERROR_INSUFFICIENT_BUFFER));
+  const Outcome tooSmall = Query(OID_802_11_BSSID_LIST, small);
+  EXPECT_EQ(tooSmall.error, static_cast<std::uint32_t>(ERROR_INSUFFICIENT_BUFFER));
   EXPECT_EQ(small, Bytes(8, 0x11));
+  Bytes fits(tooSmall.bytes, 0);
+  const Outcome answered = Query(OID_802_11_BSSID_LIST, fits);
+  EXPECT_EQ(answered.error, 0u) << "the size named holds the list";
+  EXPECT_EQ(answered.bytes, tooSmall.bytes);
 }
 
 TEST_F(DriverModel, RegionLimitsTheChannelsHeard) {
@@ -391,7 +396,9 @@ TEST_F(DriverModel, RefusedRequestsLeaveBufferAndStateAlone) {
     Bytes copy = data;
     Outcome out = Driver(state_, radio_, now_).Request(b.oid, data);
     EXPECT_EQ(out.error, b.error) << std::hex << b.oid;
-    EXPECT_EQ(out.bytes, 0u);
+    // A query's buffer too small is told the bytes its answer needs; a set's is not.
+    const bool tooSmallQuery = b.error == ERROR_INSUFFICIENT_BUFFER && !(b.oid & NDIS_OID_SET_BIT);
+    EXPECT_EQ(out.bytes, tooSmallQuery ? sizeof(NDIS_802_11_SSID) : 0u) << std::hex << b.oid;
     EXPECT_EQ(data, copy) << std::hex << b.oid;
   }
   EXPECT_TRUE(MediaConnected()) << "the link survived";

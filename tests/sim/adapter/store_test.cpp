@@ -54,6 +54,16 @@ TEST(StateFiles, RoundTripAndEveryTruncationIsRefused) {
   EXPECT_EQ(EncodeRadio(DecodeRadio(radio)), radio);
   for (size_t cut = 0; cut < radio.size(); cut += 7) EXPECT_THROW(DecodeRadio(radio.substr(0, cut)), StoreError);
   EXPECT_THROW(DecodeRadio(bytes), StoreError) << "a state file is no radio environment";
+
+  const DriverState::ScanList list = {{"home", -60}, {"cafe", -81}};
+  const std::string scan = EncodeScanList(42, list);
+  const ScanRecord read = DecodeScanList(scan);
+  EXPECT_EQ(read.revision, 42u);
+  ASSERT_EQ(read.list->size(), 2u);
+  EXPECT_EQ((*read.list)[1].ap, "cafe");
+  EXPECT_EQ((*read.list)[1].rssi, -81);
+  for (size_t cut = 0; cut < scan.size(); ++cut) EXPECT_THROW(DecodeScanList(scan.substr(0, cut)), StoreError);
+  EXPECT_THROW(DecodeScanList(bytes), StoreError) << "a state file is no scan list";
 }
 
 class ZxsimCommands : public ::testing::Test {

@@ -321,7 +321,8 @@ TEST_F(Device, FailedRequestsLeaveTheBufferByteForByte) {
     DWORD returned = 0xDEAD;
     EXPECT_FALSE(DeviceIoControl(h, c.code, in, c.in_size, out.data(), c.out_size, &returned, nullptr)) << c.what;
     EXPECT_EQ(GetLastError(), c.error) << c.what;
-    EXPECT_EQ(returned, 0u) << c.what;
+    // A query's buffer too small is told the bytes its answer needs (an SSID: 36).
+    EXPECT_EQ(returned, c.error == ERROR_INSUFFICIENT_BUFFER ? 36u : 0u) << c.what;
     EXPECT_EQ(out, copy) << c.what;
   }
   std::uint32_t oid = OID_802_11_SSID;

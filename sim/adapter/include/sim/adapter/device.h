@@ -25,7 +25,8 @@ struct DeviceSession {
 std::optional<DeviceSession> OpenDevice(Store& store, const std::string& name, std::uint32_t* error);
 
 // IOCTL_NDIS_QUERY_GLOBAL_STATS: `in` holds the 4-byte OID, `out` the data (read on queries too). The
-// caller's buffer changes only on success. Returns the Windows error, 0 on success.
+// caller's buffer changes only on success. Returns the Windows error, 0 on success; *returned is the
+// bytes answered, or for a query buffer too small (ERROR_INSUFFICIENT_BUFFER) the bytes it needs.
 std::uint32_t DeviceControl(Store& store, const DeviceSession& session, std::uint32_t code, const void* in,
                             std::uint32_t in_size, void* out, std::uint32_t out_size, std::uint32_t* returned);
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -135,7 +136,11 @@ struct DriverState {
     std::string ap;
     int rssi = 0;
   };
-  std::vector<ScanEntry> scan_list;
+  using ScanList = std::vector<ScanEntry>;
+  // The last scan's list, shared by the copies of a state and replaced whole: the store keeps it in a
+  // record of its own, written only when `scan_revision` moved.
+  std::shared_ptr<const ScanList> scan_list = std::make_shared<const ScanList>();
+  std::uint64_t scan_revision = 0;  // raised with every new list
   std::uint32_t scan_time = 0;
 
   // What the machine's TCP/IP last heard of the link, and when it wants to hear again.
@@ -154,7 +159,8 @@ struct DriverState {
 // value's bytes without a trailing NUL.
 using DriverParameters = std::map<std::string, std::string>;
 
-// Outcome of one request. error 0: success, `bytes` written (query) or consumed (set).
+// Outcome of one request. error 0: success, `bytes` written (query) or consumed (set); a query refused
+// with ERROR_INSUFFICIENT_BUFFER: `bytes` the answer needs.
 struct Outcome {
   std::uint32_t error = 0;
   std::uint32_t bytes = 0;

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sim/dhcp.h"
@@ -115,13 +116,20 @@ struct RadioEnvironment {
 
   const network::DhcpNetwork* FindNetwork(const std::string& id) const;
 
+  // An access point by its id: through the index of ids that Reindex made, checked against the list,
+  // else by a walk over the list (the index is a shortcut, never the truth).
   const AccessPoint* Find(const std::string& id) const;
   AccessPoint* Find(const std::string& id);
+  // Indexes the access points by id (DecodeRadio does), so that a request finds one in constant time.
+  void Reindex();
   const Location* CurrentLocation() const;
   // The signal of an access point at the current place before drift, or nothing when it is out of range
   // (switched off, not listed at the place, or below the sensitivity).
   std::optional<int> BaseRssi(const AccessPoint& ap) const;
   int NoiseDbm() const;
+
+ private:
+  std::unordered_map<std::string, size_t> index_;  // id -> place in access_points
 };
 
 // The channel's centre frequency in kHz, 0 for a channel the adapter's table does not know.

@@ -8,6 +8,7 @@
 //   radio.lock            flock held while the environment, the power state or the adapter list changes
 //   power                 record: the machine's power state ("key = value" lines, see PowerState)
 //   <id>/state            record: the driver state of one adapter (binary)
+//   <id>/scan             record: its last scan's list (binary), written only when a scan gives a new one
 //   <id>/lock             flock held for the whole of every request to that adapter
 //   <id>/driver.log       one line a request: "t=<ms> <id> Q|S 0x<oid> <name> len=<n> data=<hex> -> OK <n>"
 //                         or "-> ERR <code> [injected]"; OPEN and CLOSE lines; key material is never logged
@@ -112,6 +113,9 @@ class Store {
   // Tells the machine's TCP/IP of a change of the driver's link (and when a lease it asked for is due).
   void ReportToTcpip(DriverState& state, const RadioEnvironment& radio) const;
   void WriteState(const std::string& id, const DriverState& state);
+  // The scan list of an adapter's scan record (shared, decoded once a change) / written from a state.
+  std::shared_ptr<const DriverState::ScanList> ScanListOf(const std::string& id) const;
+  void WriteScanList(const std::string& id, const DriverState& state);
   void WriteOrder(const std::vector<std::string>& ids);
 
   std::string Place(const std::string& name) const { return folder_text_ + name; }  // below Folder()
@@ -121,9 +125,16 @@ class Store {
   std::string folder_text_;
 };
 
-// Byte formats of the state files (bounds-checked; a damaged file throws StoreError).
+// Byte formats of the state files (bounds-checked; a damaged file throws StoreError). The driver state
+// holds the revision of its scan list, the scan record the list with the revision it was written under.
 std::string EncodeState(const DriverState& state);
 DriverState DecodeState(const std::string& bytes);
+struct ScanRecord {
+  std::uint64_t revision = 0;
+  std::shared_ptr<const DriverState::ScanList> list = std::make_shared<const DriverState::ScanList>();
+};
+std::string EncodeScanList(std::uint64_t revision, const DriverState::ScanList& list);
+ScanRecord DecodeScanList(const std::string& bytes);
 std::string EncodeRadio(const RadioEnvironment& radio);
 RadioEnvironment DecodeRadio(const std::string& bytes);
 
