@@ -11,6 +11,8 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "win32/machine.h"
 
@@ -335,20 +337,25 @@ struct Section {
   std::string id;
   int line = 0;
   std::vector<Entry> entries;
-  std::vector<std::pair<int, std::string>> raw;  // [script]: the lines themselves
+  std::unordered_map<std::string, int> key_lines;  // each entry's key, lower-cased -> its line
+  std::vector<std::pair<int, std::string>> raw;    // [script]: the lines themselves
 };
 
 class Parser {
  public:
-  Parser(std::string_view text, std::string file) : text_(text), file_(std::move(file)) {}
+  // `kinds`: the only kinds of section applied, of a text checked whole before; nullptr: every section,
+  // every reference checked.
+  Parser(std::string_view text, std::string file, const std::set<std::string>* kinds = nullptr)
+      : text_(text), file_(std::move(file)), kinds_(kinds) {}
 
   Scenario Run() {
     if (text_.size() > kMaxScenarioSize) throw ParseError(file_, 0, "the file is too large for a scenario");
     Split();
     scenario_.file = file_;
-    for (Section& s : sections_) Apply(s);
+    for (Section& s : sections_)
+      if (!kinds_ || kinds_->count(s.kind)) Apply(s);
     Resolve();
-    CheckReferences();
+    if (!kinds_) CheckReferences();
     return std::move(scenario_);
   }
 
@@ -430,7 +437,7 @@ class Parser {
     return &sections_.back();
   }
 
-  Entry ParseEntry(const Section& section, const std::string& s, int line) {
+  Entry ParseEntry(Section& section, const std::string& s, int line) {
     Entry e;
     e.line = line;
     bool registry = section.kind == "adapter.registry";
@@ -463,9 +470,9 @@ class Parser {
     } catch (const BadValue& bad) {
       Error(line, section.name, bad.reason);
     }
-    for (const Entry& other : section.entries)
-      if (Lower(other.key) == Lower(e.key))
-        Error(line, section.name, "'" + e.key + "' is given twice (first at line " + std::to_string(other.line) + ")");
+    auto [first, fresh] = section.key_lines.emplace(Lower(e.key), line);
+    if (!fresh)
+      Error(line, section.name, "'" + e.key + "' is given twice (first at line " + std::to_string(first->second) + ")");
     return e;
   }
 
@@ -1210,25 +1217,31 @@ class Parser {
         if (Lower(a.instance_id) == Lower(b.instance_id))
           Error(a.line, "adapter." + a.id, "instance_id " + a.instance_id + " is also adapter." + b.id + "'s");
       }
-    for (size_t i = 0; i < scenario_.access_points.size(); ++i)
-      for (size_t j = 0; j < i; ++j) {
-        const AccessPoint &a = scenario_.access_points[i], &b = scenario_.access_points[j];
-        if (a.bssid == b.bssid) Error(a.line, "ap." + a.id, "bssid " + a.bssid.Text() + " is also ap." + b.id + "'s");
-      }
+    std::unordered_map<std::string, const AccessPoint*> by_bssid;
+    for (const AccessPoint& a : scenario_.access_points) {
+      auto [first, fresh] = by_bssid.emplace(a.bssid.Text(), &a);
+      if (!fresh) Error(a.line, "ap." + a.id, "bssid " + a.bssid.Text() + " is also ap." + first->second->id + "'s");
+    }
   }
 
-  bool Exists(const std::string& kind, const std::string& id) const {
+  bool Exists(const std::string& kind, const std::string& id) const { return known_.count(kind + "." + id) != 0; }
+
+  // What a reference may name, "kind.id", for lookups in constant time.
+  void IndexKnown() {
     const Scenario& s = scenario_;
-    if (kind == "ap") return s.FindAccessPoint(id);
-    if (kind == "radius") return s.FindRadius(id);
-    if (kind == "network") return s.FindNetwork(id);
-    if (kind == "cert") return s.FindCert(id);
-    if (kind == "location") return s.FindLocation(id);
-    if (kind == "adapter") return s.FindAdapter(id);
-    return false;
+    auto add = [this](const char* kind, const auto& list) {
+      for (const auto& item : list) known_.insert(std::string(kind) + "." + item.id);
+    };
+    add("ap", s.access_points);
+    add("radius", s.radius_servers);
+    add("network", s.networks);
+    add("cert", s.certs);
+    add("location", s.locations);
+    add("adapter", s.adapters);
   }
 
   void CheckReferences() {
+    IndexKnown();
     for (const Reference& r : refs_)
       if (!Exists(r.kind, r.id)) Error(r.line, r.section, "no [" + r.kind + "." + r.id + "] section");
     for (const Cert& c : scenario_.certs) {
@@ -1279,12 +1292,14 @@ class Parser {
 
   std::string_view text_;
   std::string file_;
+  const std::set<std::string>* kinds_;
   std::vector<Section> sections_;
   Scenario scenario_;
   std::map<std::string, std::pair<int, std::vector<RegistryValue>>> registry_;
   std::vector<Reference> refs_;
   std::string current_section_name_;
   std::set<std::string> defaulted_friendly_, defaulted_mac_;
+  std::unordered_set<std::string> known_;  // kind.id of every section a reference may name
 };
 
 template <class T>
@@ -1362,7 +1377,7 @@ const Cert* Scenario::FindCert(std::string_view id) const { return FindById(cert
 
 Scenario Parse(std::string_view text, const std::string& file) { return Parser(text, file).Run(); }
 
-Scenario Load(const std::filesystem::path& path) {
+Scenario Load(const std::filesystem::path& path, const std::set<std::string>* kinds) {
   std::string name = path.filename().string();
   std::error_code ec;
   auto size = std::filesystem::file_size(path, ec);
@@ -1372,12 +1387,12 @@ Scenario Load(const std::filesystem::path& path) {
   if (!in) throw ParseError(name, 0, "cannot read " + path.string());
   std::ostringstream text;
   text << in.rdbuf();
-  return Parse(text.str(), name);
+  return Parser(text.str(), name, kinds).Run();
 }
 
-Scenario LoadMachine() {
+Scenario LoadMachine(const std::set<std::string>* kinds) {
   std::filesystem::path copy = zx::machine::Root() / kMachineCopy;
-  Scenario s = std::filesystem::exists(copy) ? Load(copy) : Parse("", kMachineCopy);
+  Scenario s = std::filesystem::exists(copy) ? Load(copy, kinds) : Parse("", kMachineCopy);
   // The machine's settings hold what was chosen at init or changed since (zxsim os, zxsim admin).
   const zx::machine::Settings& settings = zx::machine::Current();
   if (const auto* profile = zx::machine::FindOsProfile(settings.GetText("os", s.machine.os))) s.machine.os = profile->name;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
 
 #include "sim/adapter/world.h"
 #include "sim/supplicant/supplicant.h"
@@ -55,7 +56,9 @@ const scenario::Scenario& Library::Scenario() {
   auto time = std::filesystem::last_write_time(root_ / scenario::kMachineCopy, ec);
   if (ec) time = {};
   if (!scenario_ || time != scenario_time_) {
-    scenario_ = scenario::LoadMachine();
+    // What the library asks of the world; the radio environment and the rest are the driver's.
+    static const std::set<std::string> kRead = {"machine", "adapter", "supplicant", "ap", "radius", "user", "cert"};
+    scenario_ = scenario::LoadMachine(&kRead);
     scenario_time_ = time;
   }
   return *scenario_;

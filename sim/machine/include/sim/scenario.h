@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -355,10 +356,13 @@ struct Scenario {
 // Parses and validates a scenario text; `file` is the name errors give (usually the base name).
 Scenario Parse(std::string_view text, const std::string& file);
 // Reads and parses a file (errors name its base name). Throws ParseError, also when it cannot be read.
-Scenario Load(const std::filesystem::path& path);
-// The scenario of this process's machine (<root>/scenario.ini); a machine without one has the defaults
-// of an empty scenario (Windows XP, an administrator, no adapter).
-Scenario LoadMachine();
+// With `kinds`, a file that was checked whole before: only its sections of those kinds are read, and
+// references are not looked up again (the others are not there to find).
+Scenario Load(const std::filesystem::path& path, const std::set<std::string>* kinds = nullptr);
+// The scenario of this process's machine (<root>/scenario.ini), checked when the machine was made; a
+// machine without one has the defaults of an empty scenario (Windows XP, an administrator, no adapter).
+// `kinds` as for Load.
+Scenario LoadMachine(const std::set<std::string>* kinds = nullptr);
 
 // The operations a [script] line (and `zxsim`) may name.
 bool IsOperation(std::string_view name);
