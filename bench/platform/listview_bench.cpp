@@ -1,5 +1,6 @@
-// Filling a report list view with a full site survey (500 rows of 7 columns, each row with an icon,
-// about what a 64 KB scan list holds) and painting it, as the survey frames do on each rescan.
+// Filling a report list view with a site survey (50, 500 or 5000 rows of 7 columns, each row with an
+// icon: a quiet street, about what a 64 KB scan list holds, a crowded station) and painting it, as the
+// survey frames do on each rescan.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int kRows = 500;
 constexpr int kColumns = 7;
 
 struct Survey {
@@ -49,10 +49,10 @@ struct Survey {
     Pump();
     std::filesystem::remove_all(root);
   }
-  void Fill() {
+  void Fill(int rows) {
     SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
     char text[64];
-    for (int row = 0; row < kRows; ++row) {
+    for (int row = 0; row < rows; ++row) {
       LVITEMA item{};
       item.mask = LVIF_TEXT | LVIF_IMAGE;
       item.iItem = row;
@@ -83,18 +83,18 @@ struct Survey {
 
 void BM_ListViewFillAndPaint(benchmark::State& state) {
   Survey survey;
+  const int rows = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    survey.Fill();
+    survey.Fill(rows);
     UpdateWindow(survey.list);
     Survey::Pump();
   }
-  state.counters["rows"] = kRows;
 }
-BENCHMARK(BM_ListViewFillAndPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListViewFillAndPaint)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_ListViewPaintOnly(benchmark::State& state) {
   Survey survey;
-  survey.Fill();
+  survey.Fill(500);
   Survey::Pump();
   for (auto _ : state) {
     InvalidateRect(survey.list, nullptr, TRUE);
