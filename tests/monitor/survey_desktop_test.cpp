@@ -144,9 +144,10 @@ std::string Describe(const std::vector<UINT>& icons) {
   return "[" + text + "]";
 }
 
-// The share of a row's label area filled with the selection's highlight.
-double Highlighted(const Surface& shot, const RECT& w, const ShownRow& row) {
-  const std::uint32_t highlight = zx::gdi::PixelFromColor(GetSysColor(COLOR_HIGHLIGHT)) & 0xFFFFFF;
+// The share of a row's label area filled with a system colour: the selection's highlight
+// (COLOR_HIGHLIGHT), or the face a selection shows while the list has not the focus (COLOR_BTNFACE).
+double Highlighted(const Surface& shot, const RECT& w, const ShownRow& row, int color = COLOR_HIGHLIGHT) {
+  const std::uint32_t highlight = zx::gdi::PixelFromColor(GetSysColor(color)) & 0xFFFFFF;
   int lit = 0, all = 0;
   for (int y = row.at.y + 1; y < row.at.y + kIconSize - 1; ++y)
     for (int x = row.at.x + 20; x < row.at.x + 170; ++x, ++all) lit += MonitorUser::At(shot, w, x, y) == highlight;
@@ -287,6 +288,31 @@ TEST_F(SurveyDesktop, JoinedFromTheSurveyThenConnectedFromTheProfileFrame) {
   EXPECT_EQ(exported[backroom]["SSID"], Quoted("backroom"));
   EXPECT_EQ(exported[kDriverKey]["CurProfile"], Quoted("plaza"));
   for (const auto& [name, data] : exported[plaza]) EXPECT_EQ(exported[kDriverKey][name], data) << name;
+}
+
+// backroom's row chosen, then plaza, a row above it, switched off and the list rebuilt by a Rescan: the
+// highlight moves up with backroom's row, and Connect asks for backroom's hidden SSID (street-free's row,
+// where a rebuild used to put the selection, would have asked to add a profile instead).
+TEST_F(SurveyDesktop, TheChosenRowSurvivesARebuild) {
+  START_OR_SKIP(SurveyScenario());
+  ASSERT_TRUE(SelectTab(20, 164, "SiteSurv_m_Clicked.bmp")) << "the Site Survey tab is not selected";
+  ASSERT_TRUE(ListShows({IDI_AP_CONNECTED, IDI_AP, IDI_AP})) << ListSeen() << ", not street-free connected";
+  ASSERT_TRUE(ChooseRow(2)) << "backroom's row is not selected";
+  Zxsim("ap_off plaza");
+  user_->ClickInFrame(14 + 37, 225 + 13);  // Rescan
+  ASSERT_TRUE(ScreenShows(60, [&](const Surface& s) {
+    rows_ = RowsShown(s, W());
+    // The Rescan button has the focus: the chosen row shows the selection of a list without it.
+    return IconsOf(rows_) == std::vector<UINT>{IDI_AP_CONNECTED, IDI_AP} &&
+           Highlighted(s, W(), rows_[1], COLOR_BTNFACE) > 0.5;
+  })) << ListSeen() << ", not the two rows left with backroom's chosen";
+  Save("survey_rebuilt_xvfb.png");
+  user_->ClickInFrame(98 + 37, 225 + 13);  // Connect
+  AnswerPrompt("backroom");
+  if (HasFatalFailure()) return;
+  AnswerYes();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(Within(30, [&] { return Linked("backroom"); })) << Zxsim("show");
 }
 
 }  // namespace

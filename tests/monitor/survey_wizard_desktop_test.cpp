@@ -98,13 +98,13 @@ class SurveyWizardDesktop : public DesktopTest {
              also(s);
     });
   }
-  // A message box's first button (Yes of Yes and No), clicked where the server shows it: the box's
+  // A message box's button (0 Yes, 1 No of Yes and No), clicked where the server shows it: the box's
   // buttons, 75 x 23 with 6 between, are centred in a row 11 above the bottom of its client area, inside
   // a frame of 3.
-  void ClickYes(const desktop_testing::WindowRecord& box) {
+  void ClickButton(const desktop_testing::WindowRecord& box, int button) {
     const int buttons = static_cast<int>(box.choices.size());
     const int clientWidth = box.rect.right - box.rect.left - 2 * 3;
-    const int x = box.rect.left + 3 + (clientWidth - (buttons * 75 + (buttons - 1) * 6)) / 2 + 37;
+    const int x = box.rect.left + 3 + (clientWidth - (buttons * 75 + (buttons - 1) * 6)) / 2 + 37 + button * 81;
     const int y = box.rect.bottom - 3 - 11 - 12;
     zx::present::testing::XInspector server;
     ASSERT_TRUE(Within(30, [&] {
@@ -114,52 +114,58 @@ class SurveyWizardDesktop : public DesktopTest {
     })) << "the box is not on the server";
     EXPECT_TRUE(x_->Click(0, x, y));
   }
+
+  // vault's row and Connect; the Security step alone, started from the row: Security on, WPA-PSK with
+  // TKIP, Next; the credentials step: the pass phrase typed (masked), Finish; the question up in `box`.
+  void SecureVault(std::optional<desktop_testing::WindowRecord>* box) {
+    const zx::gdi::Surface selected = SkinBitmap("SiteSurv_m_Clicked.bmp");
+    user_->Click(20 + 62, 164 + 19);
+    // The list (8, 27 in the frame at 179, 82) with text on its first rows.
+    ASSERT_TRUE(ScreenShows(30, [&](const zx::gdi::Surface& s) {
+      int text = 0;
+      for (int y = 130; y < 200; ++y)
+        for (int x = 190; x < 370; ++x) text += MonitorUser::At(s, W(), x, y) < 0x404040;
+      return Matching(s, W(), selected, 20, 164) > 0.9 && text > 50;
+    })) << "the survey's list is not shown";
+
+    // Row 0 (below the header of the bordered list), then Connect.
+    user_->ClickInFrame(8 + 60, 27 + 31);
+    user_->ClickInFrame(98 + 37, 225 + 13);
+    // The Security step alone with the row's WPA-PSK: its last button is Next (Finish for no WPA kind).
+    const zx::gdi::Surface next = SkinBitmap("btnNext.bmp");
+    const zx::gdi::Surface finish = SkinBitmap("btnFinish.bmp");
+    ASSERT_TRUE(StepShows(next, 324, 244)) << "no Security step with the row's WPA-PSK";
+    Save("survey_wizard_security_xvfb.png");
+    ClickInStep(324 + 31, 244 + 11);  // Next
+
+    // The credentials step for a pre-shared key: its key edit (123, 201) enabled, the user's name (123, 122)
+    // not; the phrase typed there shows as masked as typed.
+    ASSERT_TRUE(StepShows(finish, 324, 246, [&](const zx::gdi::Surface& s) {
+      return WhiteIn(s, W(), kStepX + 127, kStepY + 205, kStepX + 361, kStepY + 220) > 0.9 &&
+             WhiteIn(s, W(), kStepX + 127, kStepY + 126, kStepX + 361, kStepY + 141) < 0.1;
+    })) << "no credentials step for a pre-shared key";
+    ClickInStep(123 + 100, 201 + 11);
+    user_->Type(kVaultPhrase);
+    const int typed = static_cast<int>(std::strlen(kVaultPhrase));
+    ASSERT_TRUE(StepShows(finish, 324, 246, [&](const zx::gdi::Surface& s) {
+      return ShowsMaskedText(s, W(), kStepX + 127, kStepY + 205, kStepX + 361, kStepY + 220, typed);
+    })) << "the credentials step with the phrase typed, masked";
+    Save("survey_wizard_key_xvfb.png");
+    ClickInStep(324 + 31, 246 + 11);  // Finish
+
+    ASSERT_TRUE(Within(30, [&] { return (*box = ModalOf(program_->pid)).has_value(); })) << "no question";
+    EXPECT_EQ((*box)->text, kSavePrompt);
+  }
 };
 
-// The WPA-PSK network's row and Connect; the Security step alone, started from the row: Security on,
-// WPA-PSK with TKIP, Next; the credentials step: the pass phrase typed (masked), Finish; the question answered Yes. The
-// profile is under the SSID with the key, and the card on the network with the access point's key.
+// The WPA-PSK network secured from the survey, the question answered Yes: the profile is under the SSID
+// with the key, and the card on the network with the access point's key.
 TEST_F(SurveyWizardDesktop, AWpaPskNetworkFromTheSurveyIsSavedAndJoined) {
   START_OR_SKIP(VaultScenario());
-  const zx::gdi::Surface selected = SkinBitmap("SiteSurv_m_Clicked.bmp");
-  user_->Click(20 + 62, 164 + 19);
-  // The list (8, 27 in the frame at 179, 82) with text on its first rows.
-  ASSERT_TRUE(ScreenShows(30, [&](const zx::gdi::Surface& s) {
-    int text = 0;
-    for (int y = 130; y < 200; ++y)
-      for (int x = 190; x < 370; ++x) text += MonitorUser::At(s, W(), x, y) < 0x404040;
-    return Matching(s, W(), selected, 20, 164) > 0.9 && text > 50;
-  })) << "the survey's list is not shown";
-
-  // Row 0 (below the header of the bordered list), then Connect.
-  user_->ClickInFrame(8 + 60, 27 + 31);
-  user_->ClickInFrame(98 + 37, 225 + 13);
-  // The Security step alone with the row's WPA-PSK: its last button is Next (Finish for no WPA kind).
-  const zx::gdi::Surface next = SkinBitmap("btnNext.bmp");
-  const zx::gdi::Surface finish = SkinBitmap("btnFinish.bmp");
-  ASSERT_TRUE(StepShows(next, 324, 244)) << "no Security step with the row's WPA-PSK";
-  Save("survey_wizard_security_xvfb.png");
-  ClickInStep(324 + 31, 244 + 11);  // Next
-
-  // The credentials step for a pre-shared key: its key edit (123, 201) enabled, the user's name (123, 122)
-  // not; the phrase typed there shows as masked as typed.
-  ASSERT_TRUE(StepShows(finish, 324, 246, [&](const zx::gdi::Surface& s) {
-    return WhiteIn(s, W(), kStepX + 127, kStepY + 205, kStepX + 361, kStepY + 220) > 0.9 &&
-           WhiteIn(s, W(), kStepX + 127, kStepY + 126, kStepX + 361, kStepY + 141) < 0.1;
-  })) << "no credentials step for a pre-shared key";
-  ClickInStep(123 + 100, 201 + 11);
-  user_->Type(kVaultPhrase);
-  const int typed = static_cast<int>(std::strlen(kVaultPhrase));
-  ASSERT_TRUE(StepShows(finish, 324, 246, [&](const zx::gdi::Surface& s) {
-    return ShowsMaskedText(s, W(), kStepX + 127, kStepY + 205, kStepX + 361, kStepY + 220, typed);
-  })) << "the credentials step with the phrase typed, masked";
-  Save("survey_wizard_key_xvfb.png");
-  ClickInStep(324 + 31, 246 + 11);  // Finish
-
   std::optional<desktop_testing::WindowRecord> box;
-  ASSERT_TRUE(Within(30, [&] { return (box = ModalOf(program_->pid)).has_value(); })) << "no question";
-  EXPECT_EQ(box->text, kSavePrompt);
-  ClickYes(*box);
+  SecureVault(&box);
+  if (HasFatalFailure()) return;
+  ClickButton(*box, 0);
   ASSERT_TRUE(Within(30, [&] { return !ModalOf(program_->pid).has_value(); })) << "the question stayed";
 
   // Joined with the key the access point derives from its phrase.
@@ -179,6 +185,22 @@ TEST_F(SurveyWizardDesktop, AWpaPskNetworkFromTheSurveyIsSavedAndJoined) {
   EXPECT_EQ(exported[vault]["WPAPSK"], Quoted(kVaultPhrase));
   const std::string masked = Export(false);
   EXPECT_EQ(masked.find(kVaultPhrase), std::string::npos) << "the pass phrase in the clear";
+}
+
+// The same answered No: the card joins the network with the pass phrase typed all the same, and no
+// profile is stored or named active.
+TEST_F(SurveyWizardDesktop, NoJoinsTheNetworkWithoutAProfile) {
+  START_OR_SKIP(VaultScenario());
+  std::optional<desktop_testing::WindowRecord> box;
+  SecureVault(&box);
+  if (HasFatalFailure()) return;
+  ClickButton(*box, 1);
+  ASSERT_TRUE(Within(30, [&] { return !ModalOf(program_->pid).has_value(); })) << "the question stayed";
+  EXPECT_TRUE(Within(30, [&] { return Linked("vault"); })) << Zxsim("show");
+  const Exported exported = ParseExport(Export(true));
+  for (const auto& [key, values] : exported) EXPECT_NE(key.rfind(kStationKey + "\\", 0), 0u) << "a profile: " << key;
+  EXPECT_EQ(exported.at(desktop_testing::kDriverKey).count("CurProfile"), 0u);
+  EXPECT_EQ(exported.at(desktop_testing::kDriverKey).at("WPAPSK"), Quoted(kVaultPhrase));
 }
 
 }  // namespace
