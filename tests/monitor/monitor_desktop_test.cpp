@@ -127,3 +127,43 @@ TEST(MonitorDesktop, OnAnXServerWithoutATrayManagerTheSmallWindowBringsItBack) {
 
 }  // namespace
 }  // namespace frame_testing
+
+namespace frame_testing {
+namespace {
+
+// The adapter unplugged while the profile wizard is up takes the monitor window with it; replugged, the
+// window opened from the icon starts on the Site Survey tab and every tab works, each shown selected when
+// clicked. The server's screenshot of the About tab goes to <build>/monitor-shots/.
+class MonitorAgainDesktop : public desktop_testing::DesktopTest {};
+
+TEST_F(MonitorAgainDesktop, EveryTabWorksAfterTheAdapterCameBack) {
+  START_OR_SKIP(StreetScenario());
+  ASSERT_TRUE(SelectTab(20, 124, "Profile_m_Clicked.bmp")) << "the Profile tab is not selected";
+  user_->ClickInFrame(25 + 37, 225 + 13);  // New
+  const zx::gdi::Surface disabled = SkinBitmap("Profile_m_Disabled.bmp");
+  ASSERT_TRUE(ScreenShows(30, [&](const zx::gdi::Surface& s) {
+    return desktop_testing::Matching(s, W(), disabled, 20, 124) > 0.9;
+  })) << "no wizard with the tabs disabled";
+
+  Zxsim("unplug card");
+  ASSERT_TRUE(Within(30, [&] { return !MonitorOf(program_->pid).has_value(); })) << "the window stayed";
+  Zxsim("replug card");
+  // A box the program shows on the way ("NIC or driver not ready" while the card comes up) is closed as a
+  // user would, then the icon opens the window.
+  ASSERT_TRUE(Within(30, [&] {
+    if (desktop_testing::ModalOf(program_->pid)) Zxsim("answer " + std::to_string(program_->pid) + " OK");
+    Zxsim("tray dblclick");
+    return (monitor_ = MonitorOf(program_->pid)).has_value();
+  })) << "the icon did not open the window: " << Zxsim("show");
+  user_.emplace(*x_, monitor_->rect);
+  const struct {
+    int y;
+    const char* face;
+  } kTabs[] = {{124, "Profile_m_Clicked.bmp"}, {204, "LinkInfo_m_Clicked.bmp"}, {164, "SiteSurv_m_Clicked.bmp"},
+               {244, "About_m_Clicked.bmp"}};
+  for (const auto& tab : kTabs) EXPECT_TRUE(SelectTab(20, tab.y, tab.face)) << tab.face;
+  Save("monitor_again_about_xvfb.png");
+}
+
+}  // namespace
+}  // namespace frame_testing
