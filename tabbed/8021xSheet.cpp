@@ -17,11 +17,7 @@ C8021xSheet::C8021xSheet(LPCTSTR pszCaption, CWnd* pParentWnd, UINT iSelectPage)
   AddPages();
 }
 
-C8021xSheet::~C8021xSheet() {
-  // The pages are members, gone before the base class's part of the sheet: it lets go of them here.
-  if (m_hWnd != NULL && ::IsWindow(m_hWnd)) DestroyWindow();
-  while (GetPageCount() > 0) RemovePage(0);
-}
+C8021xSheet::~C8021xSheet() {}
 
 void C8021xSheet::AddPages() {
   AddPage(&m_AuthPage);

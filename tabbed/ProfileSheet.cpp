@@ -31,11 +31,7 @@ CProfileSheet::CProfileSheet(LPCTSTR pszCaption, CWnd* pParentWnd, UINT iSelectP
   AddPages();
 }
 
-CProfileSheet::~CProfileSheet() {
-  // The pages are members, gone before the base class's part of the sheet: it lets go of them here.
-  if (m_hWnd != NULL && ::IsWindow(m_hWnd)) DestroyWindow();
-  while (GetPageCount() > 0) RemovePage(0);
-}
+CProfileSheet::~CProfileSheet() {}
 
 void CProfileSheet::AddPages() {
   AddPage(&m_SysConfigPage);

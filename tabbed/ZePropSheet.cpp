@@ -28,11 +28,7 @@ CZePropSheet::CZePropSheet(LPCTSTR pszCaption, CWnd* pParentWnd, UINT iSelectPag
   SetUp();
 }
 
-CZePropSheet::~CZePropSheet() {
-  // The pages are members, gone before the base class's part of the sheet: it lets go of them here.
-  if (m_hWnd != NULL && ::IsWindow(m_hWnd)) DestroyWindow();
-  while (GetPageCount() > 0) RemovePage(0);
-}
+CZePropSheet::~CZePropSheet() {}
 
 BOOL CZePropSheet::OffersProfilePage() { return WzcMode != WZC_MODE_MANAGED && UserIsAdmin; }
 

@@ -55,6 +55,10 @@ CPropertyPage::CPropertyPage(LPCTSTR lpszTemplateName, UINT nIDCaption)
   m_psp.dwSize = sizeof m_psp;
 }
 
+CPropertyPage::~CPropertyPage() {
+  if (m_pSheet) m_pSheet->ForgetPage(this);
+}
+
 void CPropertyPage::Construct(UINT nIDTemplate, UINT nIDCaption) {
   m_lpszTemplateName = MAKEINTRESOURCE(nIDTemplate);
   m_nIDHelp = nIDTemplate;
@@ -122,6 +126,7 @@ CPropertySheet::CPropertySheet(LPCTSTR pszCaption, CWnd* pParentWnd, UINT iSelec
 }
 
 CPropertySheet::~CPropertySheet() {
+  // The pages still listed are alive: those that went before (a derived sheet's members) left the list.
   for (CPropertyPage* page : m_pages) page->m_pSheet = nullptr;
   if (m_hWnd && FromHandlePermanent(m_hWnd) == this && !zx::afx::g_process_ending) DestroyWindow();
 }
@@ -170,6 +175,18 @@ void CPropertySheet::RemovePage(int nPage) {
   m_pages.erase(m_pages.begin() + nPage);
   if (m_nActive > nPage) --m_nActive;
   if (m_hTab && m_nActive >= 0) ::SendMessageA(m_hTab, TCM_SETCURSEL, static_cast<WPARAM>(m_nActive), 0);
+}
+
+// Unlike RemovePage, nothing is shown in the page's place: the sheet is usually going too, and its
+// other pages may be going or gone.
+void CPropertySheet::ForgetPage(CPropertyPage* page) {
+  const int index = GetPageIndex(page);
+  if (index < 0) return;
+  if (m_hTab) ::SendMessageA(m_hTab, TCM_DELETEITEM, static_cast<WPARAM>(index), 0);
+  m_pages.erase(m_pages.begin() + index);
+  if (m_nActive == index) m_nActive = -1;
+  else if (m_nActive > index)
+    --m_nActive;
 }
 
 int CPropertySheet::GetPageCount() const { return static_cast<int>(m_pages.size()); }

@@ -61,6 +61,8 @@ class CPropertyPage : public CDialog {
   // nIDCaption 0: the tab shows the template's caption.
   explicit CPropertyPage(UINT nIDTemplate, UINT nIDCaption = 0);
   explicit CPropertyPage(LPCTSTR lpszTemplateName, UINT nIDCaption = 0);
+  // A page that goes leaves its sheet (its tab with it), so a sheet may hold its pages as members.
+  ~CPropertyPage() override;
   void Construct(UINT nIDTemplate, UINT nIDCaption = 0);
 
   virtual BOOL OnSetActive();   // TRUE
@@ -138,6 +140,7 @@ class CPropertySheet : public CWnd {
   void Layout();
   HWND CreatePageWindow(CPropertyPage* page);
   bool Activate(int index, bool from_user);  // from_user: the tab is changed here too
+  void ForgetPage(CPropertyPage* page);      // a page object that is going
   bool KillActive();
   bool OkPressed(bool close);
   void CancelPressed();

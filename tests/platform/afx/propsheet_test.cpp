@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,47 @@ TEST_F(SheetTest, ModelessSheetShowsItsOwnButtonsAndSeesOkFirst) {
   EXPECT_EQ(g_log, std::vector<std::string>{"ok caught"});  // no kill-active, no apply
   EXPECT_EQ(sheet.m_hWnd, nullptr);
   EXPECT_EQ(sheet.Result(), IDCANCEL);
+}
+
+// A sheet that holds its pages as members: they go before the library's part of the sheet.
+class OwningSheet : public CPropertySheet {
+ public:
+  OwningSheet() : CPropertySheet("Owner") {
+    AddPage(&numbers_);
+    AddPage(&choices_);
+  }
+  NumberPage numbers_;
+  ChoicesPage choices_;
+};
+
+TEST_F(SheetTest, PagesThatGoLeaveTheirSheet) {
+  // Deleted with its window up and its second page shown, and deleted after its window closed.
+  for (bool close_first : {false, true}) {
+    auto sheet = std::make_unique<OwningSheet>();
+    ASSERT_TRUE(sheet->Create());
+    Pump();
+    sheet->SetActivePage(1);
+    if (close_first) sheet->EndDialog(IDCANCEL);
+    Pump();
+    sheet.reset();
+    Pump();
+  }
+  // A page object that goes before its live sheet takes its tab with it.
+  CPropertySheet sheet("Survivor");
+  Page a(kPageA, "a");
+  auto b = std::make_unique<ChoicesPage>();
+  sheet.AddPage(&a);
+  sheet.AddPage(b.get());
+  ASSERT_TRUE(sheet.Create());
+  Pump();
+  sheet.SetActivePage(1);
+  b.reset();
+  Pump();
+  EXPECT_EQ(sheet.GetPageCount(), 1);
+  EXPECT_EQ(sheet.GetTabControl()->GetItemCount(), 1);
+  EXPECT_EQ(sheet.GetPage(0), &a);
+  EXPECT_TRUE(sheet.SetActivePage(0));
+  EXPECT_TRUE(a.IsWindowVisible());
 }
 
 void CALLBACK EndFromTimer(HWND, UINT, UINT_PTR id, DWORD) {
