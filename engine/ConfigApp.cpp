@@ -11,7 +11,12 @@
 
 namespace {
 const LCID kTraditionalChineseLocale = 1028;
+
+bool IsTabbedWindowSwitch(CString word) {
+  word.Remove('"');
+  return word.CompareNoCase("/config") == 0 || word.CompareNoCase("-config") == 0;
 }
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CConfigApp, CWinApp)
   ON_COMMAND(ID_HELP, OnHelp)
@@ -29,16 +34,37 @@ CString LocalizedHelpPath(LPCSTR helpPath, LCID systemLocale) {
   return path;
 }
 
+BOOL AsksForTabbedWindow(LPCSTR commandLine) {
+  if (commandLine == NULL) return FALSE;
+  const char* at = commandLine;
+  while (*at != '\0') {
+    while (*at == ' ' || *at == '\t') ++at;
+    const char* end = at;
+    while (*end != '\0' && *end != ' ' && *end != '\t') ++end;
+    if (end > at && IsTabbedWindowSwitch(CString(at, static_cast<int>(end - at)))) return TRUE;
+    at = end;
+  }
+  return FALSE;
+}
+
+BOOL RequestTabbedWindow() {
+  // Through the running main frame's inbox: the request is a command of its own window, not a file.
+  HWND running = ::FindWindowA(NULL, MAIN_FRAME_WINDOW_NAME);
+  return running != NULL && ::PostMessageA(running, WM_COMMAND, MAKEWPARAM(ID_OPEN_TABBED_WINDOW, 0), 0);
+}
+
 BOOL CConfigApp::InitInstance() {
   g_MultiResCtrl.Init();
   AfxEnableControlContainer();
   Enable3dControlsStatic();
 
+  const BOOL tabbedWindow = AsksForTabbedWindow(m_lpCmdLine);
   HANDLE mutex = CreateMutexA(NULL, FALSE, INSTANCE_MUTEX_NAME);
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    // The handle names the other instance's mutex; this instance lets go of it.
+    // The handle names the other instance's mutex; this instance lets go of it. Asked for the tabbed
+    // window, it passes the request on and ends; the notice comes only when nobody took it.
     if (mutex != NULL) CloseHandle(mutex);
-    AfxMessageBox(IDS_ALREADY_RUNNING, MB_OK);
+    if (!tabbedWindow || !RequestTabbedWindow()) AfxMessageBox(IDS_ALREADY_RUNNING, MB_OK);
     return FALSE;
   }
   m_hInstanceMutex = mutex;
@@ -48,6 +74,7 @@ BOOL CConfigApp::InitInstance() {
   m_pszHelpFilePath = strdup(help);
 
   CMainFrame mainFrame;
+  mainFrame.m_bTabbedWindowAtStart = tabbedWindow;
   m_pMainWnd = &mainFrame;
   mainFrame.DoModal();
   m_pMainWnd = NULL;

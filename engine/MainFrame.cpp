@@ -48,6 +48,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CDialog)
   ON_COMMAND(ID_SWITCH_TO_AP_MODE, OnSwitchToApMode)
   ON_WM_CREATE()
   ON_WM_CLOSE()
+  ON_COMMAND(ID_OPEN_TABBED_WINDOW, OnOpenTabbedWindow)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame(CWnd* pParent)
@@ -56,6 +57,7 @@ CMainFrame::CMainFrame(CWnd* pParent)
       m_nPollTimer(0),
       m_nDisconnectedTicks(0),
       m_pPropSheet(NULL),
+      m_bTabbedWindowAtStart(FALSE),
       m_bPropSheetDeletePending(FALSE),
       m_pMonitorDlg(NULL) {}
 
@@ -85,6 +87,7 @@ BOOL CMainFrame::OnInitDialog() {
   CDialog::OnInitDialog();
   MainFrame = this;
   MainFrameEngine = this;
+  SetWindowText(MAIN_FRAME_WINDOW_NAME);
   m_nPollTimer = SetTimer(POLL_TIMER_ID, POLL_INTERVAL_MS, NULL);
   std::memset(&m_KeptRecord, 0, sizeof(m_KeptRecord));
   std::memset(m_KeptKeys, 0, sizeof(m_KeptKeys));
@@ -103,6 +106,8 @@ BOOL CMainFrame::OnInitDialog() {
     }
   }
   AddTrayIcon();
+  // Once the start is through and the loop runs, as a second start's request would be.
+  if (m_bTabbedWindowAtStart) PostMessage(WM_COMMAND, MAKEWPARAM(ID_OPEN_TABBED_WINDOW, 0), 0);
   return TRUE;
 }
 
@@ -190,6 +195,32 @@ void CMainFrame::LaunchConfigUI() {
   m_pMonitorDlg->UpdateWindow();
   m_pMonitorDlg->SetForegroundWindow();
 }
+
+void CMainFrame::OpenTabbedWindow() {
+  if (m_bBusy) return;
+  if (m_bAdapterMissing) {
+    ShowNotReady(this);
+    return;
+  }
+  if (!TabbedWindowOpen()) {
+    // A window closed with OK leaves its object: the new window gets a new one.
+    if (m_pPropSheet != NULL) {
+      m_bPropSheetDeletePending = TRUE;
+      DeleteClosedTabbedWindow();
+      if (m_pPropSheet != NULL) return;  // a page's modal loop has not returned yet
+    }
+    CZePropSheet* sheet = new CZePropSheet(IDS_SHEET_CAPTION, this);
+    if (!sheet->Create(this)) {
+      delete sheet;
+      return;
+    }
+    m_pPropSheet = sheet;
+  }
+  m_pPropSheet->ShowWindow(SW_SHOWNORMAL);
+  m_pPropSheet->SetForegroundWindow();
+}
+
+void CMainFrame::OnOpenTabbedWindow() { OpenTabbedWindow(); }
 
 void CMainFrame::DestroyMonitorWindow() {
   if (m_pMonitorDlg != NULL && m_pMonitorDlg->GetSafeHwnd() != NULL) m_pMonitorDlg->DestroyWindow();

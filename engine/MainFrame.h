@@ -14,6 +14,8 @@
 #define POLL_INTERVAL_MS 2000
 #define TRAY_ICON_ID 268           // the notification icon's identifier
 #define WM_TRAY_NOTIFY (WM_USER + 100)  // 1124: the icon's callback message
+// The hidden main frame's window text, by which a second start finds the running one.
+#define MAIN_FRAME_WINDOW_NAME "TAVELIX engine"
 
 class CMainFrame : public CDialog, public CMainFrameEngine {
  public:
@@ -24,6 +26,9 @@ class CMainFrame : public CDialog, public CMainFrameEngine {
   void InitAdapterSession(BOOL showUI);
   // Opens (or shows again) the monitor window, unless a guarded modal loop runs.
   void LaunchConfigUI();
+  // Opens the tabbed configuration window, or brings the open one to the front; without an adapter
+  // the user hears "NIC or driver not ready" instead.
+  void OpenTabbedWindow();
 
   // The notification-area icon.
   BOOL AddTrayIcon();
@@ -34,7 +39,8 @@ class CMainFrame : public CDialog, public CMainFrameEngine {
   BOOL m_bTrayIconAdded;
   UINT_PTR m_nPollTimer;
   int m_nDisconnectedTicks;
-  CZePropSheet* m_pPropSheet;   // none: nothing of this program opens the tabbed window
+  CZePropSheet* m_pPropSheet;   // the tabbed window, from the first ID_OPEN_TABBED_WINDOW on
+  BOOL m_bTabbedWindowAtStart;  // the command line asked for the tabbed window: opened once started
   // The tabbed window was closed by the engine while one of its pages still ran a modal loop: the
   // object is deleted once that loop has returned (m_pPropSheet stays set until then).
   BOOL m_bPropSheetDeletePending;
@@ -63,6 +69,7 @@ class CMainFrame : public CDialog, public CMainFrameEngine {
   afx_msg void OnUseZeroConfig();
   afx_msg void OnUseOwnUtility();
   afx_msg void OnSwitchToApMode();
+  afx_msg void OnOpenTabbedWindow();
   DECLARE_MESSAGE_MAP()
 
  private:

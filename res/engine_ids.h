@@ -36,6 +36,8 @@
 #define ID_USE_ZERO_CONFIG 32777
 #define ID_USE_OWN_UTILITY 32780
 #define ID_SWITCH_TO_AP_MODE 32781
+// Opens the tabbed configuration window (the command-line switch; a second start passes it on).
+#define ID_OPEN_TABBED_WINDOW 32790
 
 // Strings.
 #define IDS_NIC_NOT_READY 176

@@ -394,3 +394,4 @@
 #define IDS_TX_POWER_25 296
 #define IDS_PROFILE_8021X_SUFFIX 310
 #define IDS_EDIT_PROFILE 314
+#define IDS_SHEET_CAPTION 340  // the tabbed window's own caption

@@ -135,7 +135,7 @@ class MainFrameTest : public ::testing::Test {
     static std::uint64_t start_ms = 1000000;
     start_ms += 100000000;
     driver_.emplace(start_ms);
-    driver_->Start([this] { return AfxWinMain(nullptr, nullptr, command_line_, SW_SHOWNORMAL); });
+    driver_->Start([this] { return AfxWinMain(nullptr, nullptr, command_line_.data(), SW_SHOWNORMAL); });
   }
 
   zx::ui::test::Driver& Ui() { return *driver_; }
@@ -179,7 +179,7 @@ class MainFrameTest : public ::testing::Test {
   std::filesystem::path root_;
   std::optional<sim::adapter::Store> store_;
   std::optional<zx::ui::test::Driver> driver_;
-  char command_line_[1] = "";
+  std::string command_line_;  // the program's arguments
 };
 
 }  // namespace frame_testing

@@ -1,5 +1,7 @@
 // A second TAVELIX on a machine where one already runs: the running one is a real process of the built
-// program, holding the mutex; the second shows the notice and ends without touching the adapter.
+// program, holding the mutex; the second shows the notice and ends without touching the adapter. Asked
+// for the tabbed window, a second start (a real process) passes the request to the running one (here, in
+// lock-step with the test) and ends.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ZePropSheet.h"
 #include "main_frame_fixture.h"
 
 extern char** environ;
@@ -72,6 +75,58 @@ TEST_F(SecondInstanceTest, ShowsAlreadyRunning) {
   EXPECT_EQ(::waitpid(first_, nullptr, WNOHANG), 0);
   SetDeviceIo(previous);
   EXPECT_TRUE(recording.opened.empty()) << "the second instance opened " << recording.opened.front();
+}
+
+// Runs TAVELIX.exe with `argument` on this machine until it ends; its exit code.
+int RunSecondStart(const std::filesystem::path& root, const char* argument) {
+  ::setenv(zx::machine::kRootVariable, root.c_str(), 1);
+  std::string exe = TAVELIX_EXE;
+  std::string word = argument;
+  char* args[] = {exe.data(), word.data(), nullptr};
+  pid_t second = 0;
+  if (posix_spawn(&second, exe.c_str(), nullptr, nullptr, args, environ) != 0) return -1;
+  int status = 0;
+  ::waitpid(second, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The running program takes the request from its inbox at its next wait.
+bool SheetOpens(zx::ui::test::Driver& ui) {
+  for (int i = 0; i < 200; ++i) {
+    ui.Idle();
+    CZePropSheet* sheet = MainFrame->m_pPropSheet;
+    if (sheet != nullptr && ::IsWindowVisible(sheet->m_hWnd)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST_F(SecondInstanceTest, ConfigSwitchOpensTheRunningOnesSheet) {
+  MakeMachine(StreetScenario());
+  StartProgram();
+  Ui().Advance(2000);
+  const size_t requests = LogSize();
+  ASSERT_EQ(MainFrame->m_pPropSheet, nullptr);
+
+  EXPECT_EQ(RunSecondStart(root_, "/config"), 0);
+  ASSERT_TRUE(SheetOpens(Ui()));
+  CZePropSheet* sheet = MainFrame->m_pPropSheet;
+  EXPECT_FALSE(Ui().MessageBox().has_value());
+  // The second start ended at once; it sent the driver nothing and left the mutex with its owner.
+  EXPECT_EQ(LogSize(), requests);
+  EXPECT_NE(app_.m_hInstanceMutex, nullptr);
+
+  // Asked again, the running program brings the window it has to the front.
+  Ui().RunOnProgram([] { MainFrame->m_pMonitorDlg->SetForegroundWindow(); });
+  ASSERT_NE(::GetForegroundWindow(), sheet->m_hWnd);
+  EXPECT_EQ(RunSecondStart(root_, "-Config"), 0);
+  ASSERT_TRUE(SheetOpens(Ui()));
+  for (int i = 0; i < 200 && ::GetForegroundWindow() != sheet->m_hWnd; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Ui().Idle();
+  }
+  EXPECT_EQ(MainFrame->m_pPropSheet, sheet);
+  EXPECT_EQ(::GetForegroundWindow(), sheet->m_hWnd);
 }
 
 }  // namespace
