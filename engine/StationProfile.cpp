@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "DriverKeySettings.h"
 #include "DriverKeyValues.h"
@@ -207,7 +208,8 @@ void ReadWepKey(ProfileReader& r, StationProfile& p, int slot, bool all) {
   DriverKeyText stored;
   if (!r.Raw(kWepKeyNames[slot], stored)) return;
   const bool hexSlot = p.WEPKeyType[slot] == 0;
-  if (hexSlot && (stored.Text[0] == '\0' || WepKeyLengthOf(stored.Text) != 0)) p.HexKey[slot] = stored.Text;
+  // A hex slot shows the stored text as it is, so that OK's key check judges it rather than erasing it.
+  if (hexSlot) p.HexKey[slot] = stored.Text;
   if (hexSlot && all) return;
   const int count = static_cast<int>(WepKeyLengthOf(stored.Text));
   if (count == 0) return;
@@ -342,4 +344,63 @@ void ReadStationProfile(HKEY key, StationProfile& profile, StationProfileValues 
   ReadKeys(r, profile, all);  // the key types before the keys: each key is decoded by its slot's type
   Read8021x(r, profile);
   if (all) ReadAddresses(r, profile);
+}
+
+namespace {
+
+struct StoredValue {
+  std::string name;
+  DWORD type = REG_NONE;
+  std::vector<BYTE> data;
+};
+
+// Every value of the open key, as stored.
+std::vector<StoredValue> ReadAllValues(HKEY key) {
+  std::vector<StoredValue> values;
+  for (DWORD index = 0;; ++index) {
+    char name[256];
+    DWORD nameLength = sizeof name;
+    DWORD size = 0;
+    StoredValue value;
+    if (RegEnumValueA(key, index, name, &nameLength, NULL, &value.type, NULL, &size) != ERROR_SUCCESS) break;
+    value.name.assign(name, nameLength);
+    value.data.resize(size);
+    nameLength = sizeof name;
+    if (RegEnumValueA(key, index, name, &nameLength, NULL, &value.type, value.data.data(), &size) != ERROR_SUCCESS) break;
+    value.data.resize(size);
+    values.push_back(std::move(value));
+  }
+  return values;
+}
+
+bool Holds(const std::vector<StoredValue>& values, const std::string& name) {
+  for (const StoredValue& v : values)
+    if (CString(v.name.c_str()).CompareNoCase(name.c_str()) == 0) return true;
+  return false;
+}
+
+// Puts the open key back as it was: the values added since go, the others get their old data.
+void RestoreValues(HKEY key, const std::vector<StoredValue>& before) {
+  for (const StoredValue& now : ReadAllValues(key))
+    if (!Holds(before, now.name)) RegDeleteValueA(key, now.name.c_str());
+  for (const StoredValue& v : before)
+    RegSetValueExA(key, v.name.c_str(), 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size()));
+}
+
+}  // namespace
+
+BOOL SaveStationProfile(const char* path, StationProfile& profile, StationProfileValues which) {
+  HKEY key = NULL;
+  DWORD disposition = 0;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL, &key,
+                      &disposition) != ERROR_SUCCESS)
+    return FALSE;
+  const bool created = disposition == REG_CREATED_NEW_KEY;
+  const std::vector<StoredValue> before = created ? std::vector<StoredValue>() : ReadAllValues(key);
+  const BOOL written = WriteStationProfile(key, profile, which);
+  if (!written && !created) RestoreValues(key, before);
+  RegCloseKey(key);
+  // A key half written would be a profile nobody saved, and would make the next save a duplicate name.
+  if (!written && created) RegDeleteKeyA(HKEY_LOCAL_MACHINE, path);
+  return written;
 }

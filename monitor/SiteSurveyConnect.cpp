@@ -1,6 +1,7 @@
 // The site survey frame's active half: connecting to the focused network (an open one added as a profile
 // first, a protected one secured through the wizard's Security and credentials steps), the hidden-SSID
 // prompt, the watch's start state, and the rows the watch finds by BSSID.
+#include <algorithm>
 #include <cstring>
 
 #include "AdapterDiscovery.h"
@@ -61,7 +62,9 @@ void CSkinSiteSurveyDlg::OnConnect() {
   EnableButtons();
   const int authClass = GetAuthClass();
   if (!SupplicantReady && authClass != AUTH_CLASS_NONE) return;
-  std::memcpy(&m_CurrentEntry, entry, offsetof(NDIS_WLAN_BSSID_EX, IEs));
+  // The fixed fields the entry holds: one of 104 bytes ends before IELength (the rest stays zero).
+  std::memset(&m_CurrentEntry, 0, sizeof(m_CurrentEntry));
+  std::memcpy(&m_CurrentEntry, entry, std::min<size_t>(entry->Length, offsetof(NDIS_WLAN_BSSID_EX, IEs)));
   m_CurrentEntry.Ssid.SsidLength = BssidEntrySsidLength(entry);  // the row shows no more either
 
   SurveyRowTexts row;

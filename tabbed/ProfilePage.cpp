@@ -252,11 +252,12 @@ BOOL CProfilePage::RunEditSheet(CProfileSheet& sheet) {
   return result == IDOK && sheet.m_bSaved && !sheet.Ended() && Alive();
 }
 
-BOOL CProfilePage::SavedRowTexts(const CProfileSheet& sheet, BOOL edited, CString* columns) {
+BOOL CProfilePage::SavedRowTexts(const CProfileSheet& sheet, CString* columns) {
   ProfileRowTexts row;
   if (!ReadProfileRow(sheet.m_strSavedName, row, Loaded(IDS_PROFILE_8021X_SUFFIX))) return FALSE;
   const int authenType = sheet.m_AuthSecuPage.m_nAuthenType;
-  if (edited && !SupplicantReady && sheet.m_AuthSecuPage.m_bUse8021x &&
+  // The row reader adds the suffix only while the 802.1X library is ready; a row just saved has it always.
+  if (!SupplicantReady && sheet.m_AuthSecuPage.m_bUse8021x &&
       (authenType == PROFILE_AUTH_OPEN || authenType == PROFILE_AUTH_SHARED))
     row.Columns[3] += Loaded(IDS_PROFILE_8021X_SUFFIX);
   for (int column = 0; column < kColumnCount; ++column) columns[column] = row.Columns[column];
@@ -271,7 +272,7 @@ BOOL CProfilePage::AddProfile(LPCTSTR ssid, int encryption, int authenType, int 
   sheet->InitProfile(MakeNewProfileName(), ssid, encryption, authenType, TRUE, networkType, channel);
   if (!RunEditSheet(*sheet)) return FALSE;
   CString columns[kColumnCount];
-  if (!SavedRowTexts(*sheet, FALSE, columns)) return TRUE;
+  if (!SavedRowTexts(*sheet, columns)) return TRUE;
   const int row = m_ProfileList.InsertItem(m_ProfileList.GetItemCount(), columns[0]);
   SetRowTexts(row, columns);
   SelectRow(m_ProfileList.GetItemCount() - 1);
@@ -291,7 +292,7 @@ void CProfilePage::OnEdit() {
   sheet->InitProfile(name, "", PROFILE_ENCRYPTION_DISABLED, PROFILE_AUTH_OPEN, FALSE, 1, 1);
   if (!RunEditSheet(*sheet)) return;
   CString columns[kColumnCount];
-  if (!SavedRowTexts(*sheet, TRUE, columns)) return;
+  if (!SavedRowTexts(*sheet, columns)) return;
   if (sheet->m_strSavedName.CompareNoCase(name) != 0) {
     const int added = m_ProfileList.InsertItem(m_ProfileList.GetItemCount(), columns[0]);
     SetRowTexts(added, columns);

@@ -81,8 +81,8 @@ class CProfilePage : public CPropertyPage {
   BOOL Alive() const { return m_hWnd != NULL && ::IsWindow(m_hWnd); }
   // Runs the sheet; TRUE when it saved the profile and the page is still there to show it.
   BOOL RunEditSheet(CProfileSheet& sheet);
-  // The row of the saved profile as stored; Edit shows the 802.1X suffix also while the library is not ready.
-  BOOL SavedRowTexts(const CProfileSheet& sheet, BOOL edited, CString* columns);
+  // The row of the saved profile as stored, with the 802.1X suffix also while the library is not ready.
+  BOOL SavedRowTexts(const CProfileSheet& sheet, CString* columns);
   void SetRowTexts(int row, const CString* columns);
 
   friend class CPageModalLoop;

@@ -149,10 +149,8 @@ BOOL CProfileSheet::Refuse(UINT nIDPrompt, CPropertyPage* page) {
 BOOL CProfileSheet::OnProfileOK() {
   if (!Alive()) return FALSE;
   m_AuthSecuPage.UpdateSecurityData(TRUE);  // the page takes its controls over only while it has a window
-  if (m_SysConfigPage.GetSafeHwnd() != NULL) {
-    if (!m_SysConfigPage.UpdateData(TRUE)) return FALSE;
-    m_SysConfigPage.SaveChannel();
-  }
+  if (m_SysConfigPage.GetSafeHwnd() != NULL && !m_SysConfigPage.UpdateData(TRUE)) return FALSE;
+  m_SysConfigPage.SaveChannel();  // also when the page was never shown: its channel is the list's choice
   if (!Alive()) return FALSE;
   CString& name = m_SysConfigPage.m_strProfileName;
   name.TrimLeft();
@@ -213,15 +211,10 @@ int CProfileSheet::IsProfileNameUnique(LPCTSTR name) {
 
 BOOL CProfileSheet::SaveProfile(LPCTSTR keyName) {
   if (!IsStorableProfileName(keyName)) return FALSE;
-  HKEY key = NULL;
-  DWORD disposition = 0;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, StationProfileKeyPath(DriverKeyPath.c_str(), keyName), 0, NULL,
-                      REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL, &key, &disposition) != ERROR_SUCCESS)
-    return FALSE;
   StationProfile profile = DefaultStationProfile();
   CollectProfile(profile);
-  const BOOL written = WriteStationProfile(key, profile, StationProfileValues::EditSheet);
-  RegCloseKey(key);
+  const BOOL written =
+      SaveStationProfile(StationProfileKeyPath(DriverKeyPath.c_str(), keyName), profile, StationProfileValues::EditSheet);
   m_AuthSecuPage.m_nAuthenType = AdjustedAuthenType(profile.NetworkType, profile.AuthenType);  // as written
   return written;
 }

@@ -15,7 +15,7 @@ const WORD kHexMask = 0x40;
 ULONG HexTextValue(LPCSTR text) {
   if (text == NULL) return 0;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  while (*p == ' ' || *p == '\t') ++p;
+  while (std::isspace(*p)) ++p;
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(p[2])) p += 2;
   ULONG value = 0;
   for (; std::isxdigit(*p); ++p) {

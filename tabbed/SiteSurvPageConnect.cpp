@@ -1,8 +1,7 @@
 // CSiteSurvPage's Connect and Add to Profile: the chosen row copied, the hidden-SSID prompt, the record
 // the page builds itself, and the join kept by the page's watch.
-#include <cstring>
-
 #include <algorithm>
+#include <cstring>
 
 #include "AdapterDiscovery.h"
 #include "ApplyRecord.h"
@@ -134,8 +133,9 @@ BOOL CSiteSurvPage::ChooseRow(SurveyChoice* choice) {
   }
   const NDIS_WLAN_BSSID_EX* entry = BssidEntryOfRow(m_Copy.bytes, m_Copy.size, row);
   if (entry == NULL) return FALSE;  // no scan list copied yet, or no entry for the row
+  // The fixed fields the entry holds: one of 104 bytes ends before IELength (the rest stays zero).
   std::memset(&choice->entry, 0, sizeof(choice->entry));
-  std::memcpy(&choice->entry, entry, offsetof(NDIS_WLAN_BSSID_EX, IEs));
+  std::memcpy(&choice->entry, entry, std::min<size_t>(entry->Length, offsetof(NDIS_WLAN_BSSID_EX, IEs)));
   choice->entry.Ssid.SsidLength = BssidEntrySsidLength(entry);  // the row shows no more either
   choice->encryption = m_SurveyList.GetItemText(row, SURVEY_PAGE_COLUMN_ENCRYPTION);
   choice->authClass = AuthClassOfText(m_SurveyList.GetItemText(row, SURVEY_PAGE_COLUMN_AUTHENTICATION));

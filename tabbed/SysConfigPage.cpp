@@ -132,6 +132,21 @@ void CSysConfigPage::FillFixedLists() {
            {IDS_AUTO, IDS_TX_POWER_100, IDS_TX_POWER_75, IDS_TX_POWER_50, IDS_TX_POWER_25, IDS_TX_POWER_LOWEST});
 }
 
+namespace {
+
+// Whether the list holds this SSID byte for byte: names that differ in case only, or of which one begins
+// with the other, are different networks.
+BOOL ListsSsid(CComboBox& list, const CString& ssid) {
+  for (int i = 0; i < list.GetCount(); ++i) {
+    CString listed;
+    list.GetLBText(i, listed);
+    if (listed == ssid) return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
 void CSysConfigPage::FillSsidList() {
   m_SsidList.ResetContent();
   if (!m_strSsid.IsEmpty()) m_SsidList.AddString(m_strSsid);
@@ -141,21 +156,27 @@ void CSysConfigPage::FillSsidList() {
       const ULONG length = entry->Ssid.SsidLength < NDIS_802_11_LENGTH_SSID ? entry->Ssid.SsidLength
                                                                             : NDIS_802_11_LENGTH_SSID;
       const CString ssid(reinterpret_cast<const char*>(entry->Ssid.Ssid), static_cast<int>(length));
-      if (m_SsidList.FindString(-1, ssid) == CB_ERR) m_SsidList.AddString(ssid);
+      if (!ListsSsid(m_SsidList, ssid)) m_SsidList.AddString(ssid);
     }
   }
   UpdateData(FALSE);
 }
 
-void CSysConfigPage::FillChannelList() {
-  m_ChannelList.ResetContent();
+std::vector<CString> CSysConfigPage::ChannelTexts() {
   BYTE channels[ALLOWED_CHANNELS_MAX];
   const int count = BuildAllowedChannels(RegionCode, PhyMode, channels);
+  std::vector<CString> texts;
   for (int i = 0; i < count; ++i) {
     CString text;
     text.Format("%d", channels[i]);
-    m_ChannelList.AddString(text);
+    texts.push_back(text);
   }
+  return texts;
+}
+
+void CSysConfigPage::FillChannelList() {
+  m_ChannelList.ResetContent();
+  for (const CString& text : ChannelTexts()) m_ChannelList.AddString(text);
   if (m_ChannelList.SelectString(-1, m_strChannel) == CB_ERR) m_ChannelList.SetCurSel(0);
 }
 
@@ -207,6 +228,20 @@ BOOL CSysConfigPage::OnApply() {
 }
 
 void CSysConfigPage::SaveChannel() {
+  if (GetSafeHwnd() == NULL) {
+    // The entry the list would have selected: the first that begins with the text, else the first.
+    const std::vector<CString> texts = ChannelTexts();
+    if (texts.empty()) return;
+    const CString wanted = m_nNetworkType == 1 ? CString() : m_strChannel;
+    CString chosen = texts.front();
+    for (const CString& text : texts)
+      if (text.Left(wanted.GetLength()).CompareNoCase(wanted) == 0) {
+        chosen = text;
+        break;
+      }
+    m_strChannel = chosen;
+    return;
+  }
   if (m_nNetworkType == 1) m_ChannelList.SetCurSel(0);
   const int selected = m_ChannelList.GetCurSel();
   if (selected != CB_ERR) m_ChannelList.GetLBText(selected, m_strChannel);

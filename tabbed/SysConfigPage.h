@@ -4,6 +4,8 @@
 // and reads them back on OK; the main sheet builds one of these pages but never shows it.
 #pragma once
 
+#include <vector>
+
 #include "BuddySlider.h"
 #include "MaskEdit.h"
 #include "afxdlgs.h"
@@ -20,7 +22,8 @@ class CSysConfigPage : public CPropertyPage {
   void OnOK() override;
   BOOL OnApply() override;
 
-  // For infrastructure the channel list's first entry; then the channel text is the selected entry.
+  // For infrastructure the channel list's first entry; then the channel text is the selected entry. A
+  // page never shown chooses as its list would have.
   void SaveChannel();
 
   CComboBox m_SsidList;
@@ -65,6 +68,8 @@ class CSysConfigPage : public CPropertyPage {
  private:
   void FillSsidList();
   void FillChannelList();
+  // The allowed channels as the list shows them.
+  static std::vector<CString> ChannelTexts();
   void FillFixedLists();
   void SetTexts();
   // Enables the edit and slider of a threshold exactly while it is on; off, both show the maximum.

@@ -80,30 +80,36 @@ TEST_F(AdvanceTest, ListsByMode) {
   ChooseMode(1);  // the notice each time
 }
 
-// Apply: the driver key's values and the requests, case by case.
+// Apply: the driver key's values and the requests, case by case; the radio block when one is sent (its
+// first five words: burst, turbo rate, B/G protection, short slot, ad hoc OFDM).
 TEST_F(AdvanceTest, ApplyCases) {
+  const char* const kPhyZero = "0000000000000000000000000000000000000000";
   struct Case {
     const char* name;
     std::string stored;
     const char* bands;
     int mode;        // chosen in the list, -1: none
     int rate;        // chosen in the list, -1: none
+    int protection;  // chosen in the list, -1: none
     const char* values;
     const char* rates;  // OID_802_11_DESIRED_RATES sent
+    const char* phy;    // OID_PRIV_PHY_SETTINGS sent, "" for none
   } cases[] = {
-      {"A/B/G stored on a B/G card", "WirelessMode = 3\n", "bg", -1, -1, "0 0 0 0 0 1 0", "6c604830160b0402"},
-      {"B only resets 24 Mbps", "TransRate = 9\n", "bg", 1, -1, "1 0 0 0 0 0 0", "160b040200000000"},
-      {"A only at 54 Mbps", "BGProtection = 1\nAdhocOfdm = 2\n", "abg", 2, 8, "2 0 0 0 0 0 8", "6c00000000000000"},
-      {"B/G mix with Auto", "", "bg", -1, -1, "0 0 0 0 0 1 0", "6c604830160b0402"},
-      {"no rate selected", "TransRate = 20\n", "bg", -1, -1, "0 0 0 0 0 1 -1", "6c604830160b0402"},
-      {"modes the lists lack", "WirelessMode = 7\nAdhocOfdm = 9\nBGProtection = 5\n", "abg", -1, -1, "0 0 0 0 0 0 0",
-       "6c604830160b0402"},
+      {"A/B/G stored on a B/G card", "WirelessMode = 3\n", "bg", -1, -1, -1, "0 0 0 0 0 1 0", "6c604830160b0402", ""},
+      {"B only resets 24 Mbps", "TransRate = 9\n", "bg", 1, -1, -1, "1 0 0 0 0 0 0", "160b040200000000", kPhyZero},
+      {"A only at 54 Mbps", "BGProtection = 1\nAdhocOfdm = 2\n", "abg", 2, 8, -1, "2 0 0 0 0 0 8", "6c00000000000000", kPhyZero},
+      {"B/G mix with Auto", "", "bg", -1, -1, -1, "0 0 0 0 0 1 0", "6c604830160b0402", ""},
+      {"no rate selected", "TransRate = 20\n", "bg", -1, -1, -1, "0 0 0 0 0 1 -1", "6c604830160b0402", ""},
+      {"modes the lists lack", "WirelessMode = 7\nAdhocOfdm = 9\nBGProtection = 5\n", "abg", -1, -1, -1,
+       "0 0 0 0 0 0 0", "6c604830160b0402", kPhyZero},
+      {"B/G protection on", "", "bg", -1, -1, 1, "0 0 0 1 0 1 0", "6c604830160b0402", "0000000000000000010000000000000001000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StartWith(c.stored, c.bands);
     if (c.mode >= 0) ChooseMode(c.mode);
     if (c.rate >= 0) PickComboRow(Page(), IDC_ADVANCE_TX_RATE, c.rate);
+    if (c.protection >= 0) PickComboRow(Page(), IDC_ADVANCE_BG_PROTECTION, c.protection);
     if (c.name == std::string("A/B/G stored on a B/G card")) {
       EXPECT_EQ(Selected(IDC_ADVANCE_WIRELESS_MODE), "802.11 B/G mix");
     }
@@ -114,8 +120,9 @@ TEST_F(AdvanceTest, ApplyCases) {
     Apply();
     EXPECT_EQ(Values(), c.values);
     EXPECT_EQ(SetData("OID_802_11_DESIRED_RATES", from), std::vector<std::string>{c.rates});
-    for (const std::string& phy : SetData("OID_PRIV_PHY_SETTINGS", from))
-      EXPECT_EQ(phy.substr(0, 40).find("ffffffff"), std::string::npos) << "no -1 in the block: " << phy;
+    std::vector<std::string> phy;
+    for (const std::string& block : SetData("OID_PRIV_PHY_SETTINGS", from)) phy.push_back(block.substr(0, 40));
+    EXPECT_EQ(phy, *c.phy ? std::vector<std::string>{c.phy} : std::vector<std::string>{});
     driver_.reset();
   }
 }
@@ -169,6 +176,13 @@ TEST_F(AdvanceTest, RadioSwitch) {
     EXPECT_EQ(Count("S", "OID_802_11_BSSID_LIST_SCAN", from), 1u);
     EXPECT_TRUE(Sheet()->m_SiteSurvPage.m_bRefillList);
     EXPECT_EQ(Value("Radio"), c.admin ? "1" : before);
+    // A window opened while the radio is off shows it off.
+    Ui().Click(::GetDlgItem(SheetWindow(), IDOK));
+    Ui().RunOnProgram([] { MainFrame->OpenTabbedWindow(); });
+    ShowTab("Advance");
+    EXPECT_EQ(Ui().Text(Control(IDC_ADVANCE_RADIO_BUTTON)), "Turn on RF");
+    EXPECT_EQ(Page().m_RadioPicture.GetBitmap(),
+              LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDB_RADIO_OFF), IMAGE_BITMAP, 0, 0, LR_SHARED));
     driver_.reset();
   }
 }
@@ -193,6 +207,44 @@ TEST_F(AdvanceTest, RefusedRadioFollowsDriver) {
   Ui().Advance(2000);
   EXPECT_EQ(RadioState, 0);
   EXPECT_EQ(Value("Radio"), "1");
+}
+
+// The page's drop lists as a person works them: a click opens one, a click on an item chooses it (the
+// page hears the choice as from a real list), Escape closes an open one without a choice (the window
+// stays), the wheel and the arrow keys move a focused list's choice, F4 and Enter open and choose.
+TEST_F(AdvanceTest, ListsByMouseAndKeys) {
+  StartWith("WirelessMode = 0\nTransRate = 0\n");
+  HWND mode = Control(IDC_ADVANCE_WIRELESS_MODE);
+  Ui().Click(mode);
+  ASSERT_TRUE(::SendMessageA(mode, CB_GETDROPPEDSTATE, 0, 0)) << "a click opens the list";
+  Ui().ChooseComboItem(mode, 1);  // the list is open: a click on the row
+  auto box = Ui().MessageBox();
+  ASSERT_TRUE(box.has_value()) << "the choice reached the page";
+  EXPECT_EQ(box->text, kNotice);
+  Ui().AnswerBox(IDOK);
+  EXPECT_FALSE(::SendMessageA(mode, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(Selected(IDC_ADVANCE_WIRELESS_MODE), "802.11 B only");
+
+  HWND rate = Control(IDC_ADVANCE_TX_RATE);
+  Ui().Click(rate);
+  ASSERT_TRUE(::SendMessageA(rate, CB_GETDROPPEDSTATE, 0, 0));
+  Ui().Key(VK_DOWN);
+  Ui().Key(VK_ESCAPE);
+  EXPECT_FALSE(::SendMessageA(rate, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(Selected(IDC_ADVANCE_TX_RATE), "Auto");
+  EXPECT_TRUE(::IsWindow(SheetWindow())) << "Escape in an open list does not close the window";
+  const RECT field = Ui().ScreenRect(rate);
+  Ui().Wheel(POINT{(field.left + field.right) / 2, (field.top + field.bottom) / 2}, -1);
+  EXPECT_EQ(Selected(IDC_ADVANCE_TX_RATE), "1 Mbps");
+  Ui().Key(VK_DOWN);
+  EXPECT_EQ(Selected(IDC_ADVANCE_TX_RATE), "2 Mbps");
+  Ui().Key(VK_F4);
+  ASSERT_TRUE(::SendMessageA(rate, CB_GETDROPPEDSTATE, 0, 0));
+  Ui().Key(VK_DOWN);
+  Ui().Key(VK_RETURN);
+  EXPECT_FALSE(::SendMessageA(rate, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(Selected(IDC_ADVANCE_TX_RATE), "5.5 Mbps");
+  EXPECT_TRUE(::IsWindow(SheetWindow())) << "Enter in an open list does not close the window";
 }
 
 }  // namespace

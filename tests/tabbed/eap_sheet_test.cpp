@@ -202,7 +202,7 @@ TEST_F(EapSheetTest, ServerVerification) {
   EXPECT_EQ(Sheet8021x().GetActiveIndex(), 1);
   Click(CaServer(), IDC_CASERVER_RULE_DOMAIN);
   SetText(CaServer(), IDC_CASERVER_NAME, "corp");
-  EXPECT_EQ(PressOk(), "Invalid domain name");
+  EXPECT_EQ(PressOk(), "8021X - Server Identity has Invalid domain name!");
   // The edit takes no more than the record's field carries.
   Ui().Click(Item(CaServer(), IDC_CASERVER_NAME));
   Ui().Type(std::string(130, 'x'));

@@ -14,7 +14,7 @@ const char kNeedTunnelIdentity[] = "Tunneled identity required for PEAP authenti
 const char kNeedMd5Password[] = "Password required for MD5 authentication!";
 const char kNeedClientCert[] = "Please select a client certificate to use!";
 const char kNeedServerName[] = "Server Identity required for TLS/TTLS/PEAP server verification!";
-const char kBadDomain[] = "Invalid domain name";
+const char kBadDomain[] = "8021X - Server Identity has Invalid domain name!";
 
 // The stored profile of each case: an infrastructure network with these security values.
 Values Secured(const Values& security, const std::string& networkType = "1") {
@@ -58,6 +58,8 @@ TEST_F(EditSheetChecksTest, OkRefusesOrSaves) {
       {"shared with an empty default key", Secured({{"AuthenType", "1"}, {"Encryption", "0"}, {"WEPKey2", "0102030405"}}),
        {}, kWep},
       {"x among the hex digits", Secured({{"AuthenType", "0"}, {"Encryption", "0"}, {"WEPKey1", "0x12345678"}}), {}, kWep},
+      {"x among the digits of a key not in use",
+       Secured({{"AuthenType", "1"}, {"Encryption", "0"}, {"WEPKey1", "0102030405"}, {"WEPKey2", "0x12345678"}}), {}, kWep},
       {"ASCII key of 6", Secured({{"AuthenType", "0"}, {"Encryption", "0"}, {"WEPKey1Type", "1"}}),
        {{IDC_AUTHSECU_ASCII_KEY1, "abcdef"}}, kWep},
       {"ASCII key of 13", Secured({{"AuthenType", "1"}, {"Encryption", "0"}, {"WEPKey1Type", "1"}}),
@@ -99,6 +101,19 @@ TEST_F(EditSheetChecksTest, OkRefusesOrSaves) {
     }
     driver_.reset();
   }
+}
+
+// A stored hex key of another length is shown as it is and saved back unchanged where no WEP is in use.
+TEST_F(EditSheetChecksTest, StoredHexKeyOfAnyLengthKept) {
+  Open({{"mine", Secured({{"AuthenType", "0"}, {"Encryption", "1"}, {"WEPKey3", "0102"}})}});
+  StartEdit(0);
+  SetText(IDC_SYSCONFIG_SSID, "changed");
+  ShowSecurity();
+  EXPECT_EQ(Ui().Text(Ui().Control(Security().GetSafeHwnd(), IDC_AUTHSECU_HEX_KEY3)), "0102");
+  PressOk();
+  EXPECT_EQ(EditWindow(), nullptr);
+  EXPECT_EQ(ProfileValue("mine", "SSID"), "changed");
+  EXPECT_EQ(ProfileValue("mine", "WEPKey3"), "0102");
 }
 
 }  // namespace

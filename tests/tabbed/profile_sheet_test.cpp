@@ -1,9 +1,15 @@
 // The profile edit sheet run from the Profile tab with TAVELIX running: Add's defaults, the input
 // checks of OK, Edit keeping and changing the name, what a save writes and leaves, the Configuration
 // page's controls, and the sheet ended from outside (Exit, adapter loss, Zero Configuration).
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 
+#include "Supplicant.h"
 #include "edit_sheet_fixture.h"
 #include "zx/gdi/surface.h"
 
@@ -73,38 +79,106 @@ TEST_F(ProfileSheetTest, RefusedInput) {
 }
 
 // A sheet that starts on its security page has no Configuration page to save: OK saves through the
-// security page, once.
+// security page, once, with the channel its list would have chosen (infrastructure: the first allowed).
 TEST_F(ProfileSheetTest, StartedOnTheSecurityPage) {
-  Open({});
-  std::optional<CProfileSheet> sheet;
-  int result = 0;
-  Ui().RunOnProgram([&] {
-    sheet.emplace("Security first", Sheet(), 1);
-    sheet->InitProfile("PROF9", "lone", PROFILE_ENCRYPTION_DISABLED, PROFILE_AUTH_OPEN, TRUE, 1, 1);
-    result = static_cast<int>(sheet->DoModal());
-  });
-  HWND window = Ui().FindWindow("Security first");
-  ASSERT_NE(window, nullptr);
-  EXPECT_EQ(sheet->m_SysConfigPage.GetSafeHwnd(), nullptr);
-  Ui().ClickControl(window, IDOK);
-  EXPECT_EQ(Ui().FindWindow("Security first"), nullptr);
-  EXPECT_EQ(result, IDOK);
-  EXPECT_TRUE(sheet->m_bSaved);
-  EXPECT_EQ(ProfileValue("PROF9", "SSID"), "lone");
-  Ui().RunOnProgram([&] { sheet.reset(); });
+  const struct {
+    int networkType;
+    int channel;
+    const char* saved;
+  } cases[] = {{1, 1, "1"}, {0, 6, "6"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.networkType);
+    Open({});
+    std::optional<CProfileSheet> sheet;
+    int result = 0;
+    Ui().RunOnProgram([&] {
+      sheet.emplace("Security first", Sheet(), 1);
+      sheet->InitProfile("PROF9", "lone", PROFILE_ENCRYPTION_DISABLED, PROFILE_AUTH_OPEN, TRUE, c.networkType,
+                         c.channel);
+      result = static_cast<int>(sheet->DoModal());
+    });
+    HWND window = Ui().FindWindow("Security first");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(sheet->m_SysConfigPage.GetSafeHwnd(), nullptr);
+    Ui().ClickControl(window, IDOK);
+    EXPECT_EQ(Ui().FindWindow("Security first"), nullptr);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(sheet->m_bSaved);
+    EXPECT_EQ(ProfileValue("PROF9", "SSID"), "lone");
+    EXPECT_EQ(ProfileValue("PROF9", "Channel"), c.saved);
+    Ui().RunOnProgram([&] { sheet.reset(); });
+    driver_.reset();
+  }
 }
 
-// A name the store cannot take gives our message and keeps the sheet open: no row, no key.
-TEST_F(ProfileSheetTest, UnsavableNameKeepsTheSheet) {
-  Open({});
+// The machine's disk full while it lives: no file grows more than `room` bytes past the registry
+// file's size, so a save fails part of the way through.
+class FullDisk {
+ public:
+  FullDisk(const std::filesystem::path& registry, std::uintmax_t room) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = before_;
+    limit.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(registry) + room);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FullDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+ private:
+  rlimit before_{};
+  void (*previous_)(int) = SIG_DFL;
+};
+
+bool ProfileKeyExists(const std::string& name) {
+  HKEY key = nullptr;
+  const std::string path = (kStation + "\\" + name).substr(std::string("HKEY_LOCAL_MACHINE\\").size());
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+// A save that fails part of the way leaves no half-written key: a failed Add leaves no key (Cancel leaves
+// nothing, OK again saves without "Duplicate profile name"), a failed Edit the profile as it was.
+TEST_F(ProfileSheetTest, FailedSaveLeavesNoHalfKey) {
+  const std::filesystem::path registry = root_ / "registry.reg";
+  Open({{"mine", OpenProfile("street-free")}});
+  const std::vector<std::string> mine = AllValues("mine");
   StartAdd();
-  SetText(IDC_SYSCONFIG_NAME, "a\\b");
-  PressOk();
+  {
+    FullDisk full(registry, 250);  // the key and a few of its values
+    PressOk();
+  }
   Answer("The profile could not be saved.", IDOK);
-  EXPECT_NE(EditWindow(), nullptr);
+  EXPECT_FALSE(ProfileKeyExists("PROF1"));
+  PressOk();
+  EXPECT_FALSE(Ui().MessageBox().has_value()) << Ui().MessageBox()->text;
+  EXPECT_EQ(EditWindow(), nullptr);
+  EXPECT_TRUE(ProfileKeyExists("PROF1"));
+
+  StartAdd();
+  {
+    FullDisk full(registry, 250);  // the key and a few of its values
+    PressOk();
+  }
+  Answer("The profile could not be saved.", IDOK);
   Ui().ClickControl(EditWindow(), IDCANCEL);
-  EXPECT_TRUE(Rows().empty());
-  EXPECT_EQ(StoredText(kStation + "\\a", "SSID"), "<none>");
+  EXPECT_FALSE(ProfileKeyExists("PROF2"));
+  EXPECT_EQ(Names(), (Texts{"mine", "PROF1"}));
+
+  StartEdit(0);
+  SetText(IDC_SYSCONFIG_SSID, "street-frez");  // as long as before: the first write fits
+  {
+    FullDisk full(registry, 60);
+    PressOk();
+  }
+  Answer("The profile could not be saved.", IDOK);
+  Ui().ClickControl(EditWindow(), IDCANCEL);
+  EXPECT_EQ(AllValues("mine"), mine);
 }
 
 // Edit keeping the name rewrites the key and keeps what only the wizard writes; the active profile is
@@ -156,7 +230,8 @@ TEST_F(ProfileSheetTest, EditByStoredName) {
   EXPECT_EQ(Names(), Texts{" spaced "});
 }
 
-// Stored WEP keys: a hex key loads as its hex text and, decoded, as the ASCII text up to a zero byte.
+// Stored WEP keys: a hex key loads as its hex text (of any length, for OK's check to judge) and, decoded,
+// as the ASCII text up to a zero byte.
 TEST_F(ProfileSheetTest, LoadsWepKeys) {
   Values wep = OpenProfile("cafe");
   for (const auto& v : Values{{"WEPKey1Type", "0"}, {"WEPKey1", "4142434445"}, {"WEPKey2Type", "1"},
@@ -169,7 +244,8 @@ TEST_F(ProfileSheetTest, LoadsWepKeys) {
   EXPECT_EQ(std::string(security.m_strAsciiKey[0]), "ABCDE");
   EXPECT_EQ(std::string(security.m_strHexKey[1]), "");
   EXPECT_EQ(std::string(security.m_strAsciiKey[1]), "AB");
-  EXPECT_EQ(std::string(security.m_strHexKey[2]), "") << "no key of 5 digits";
+  EXPECT_EQ(std::string(security.m_strHexKey[2]), "12345") << "a key of 5 digits as stored";
+  EXPECT_EQ(std::string(security.m_strAsciiKey[2]), "");
   Ui().ClickControl(EditWindow(), IDCANCEL);
 }
 
@@ -198,9 +274,49 @@ TEST_F(ProfileSheetTest, Thresholds) {
   EXPECT_EQ(ProfileValue("PROF1", "FragThresh"), "256");
 }
 
+// A profile saved with 802.1X shows the suffix in its row after Add and after Edit, also while the
+// 802.1X library is not ready (a list loaded afresh shows it only while it is).
+TEST_F(ProfileSheetTest, SavedRowShows8021xSuffix) {
+  Open({});
+  StartAdd();
+  ShowSecurity();
+  Ui().ClickControl(Security().GetSafeHwnd(), IDC_AUTHSECU_USE_8021X);
+  ASSERT_TRUE(Security().m_bUse8021x);
+  Ui().RunOnProgram([this] {
+    Config8021x& eap = Security().m_Config8021x;
+    eap.AuthenProtocol = EAP_METHOD_MD5;
+    eap.ID = "bob";
+    eap.Password = "secret";
+    SupplicantReady = FALSE;
+  });
+  PressOk();
+  ASSERT_EQ(EditWindow(), nullptr);
+  ASSERT_EQ(Rows().size(), 1u);
+  EXPECT_EQ(Rows()[0].texts[3], "Open - Use 802.1X") << "after Add";
+  StartEdit(0);
+  PressOk();
+  ASSERT_EQ(EditWindow(), nullptr);
+  EXPECT_EQ(Rows()[0].texts[3], "Open - Use 802.1X") << "after Edit";
+}
+
+// Networks whose SSIDs differ in case only or begin with one another, and a second access point of "cafe".
+std::string LookAlikeNetworks(const std::string& card_keys) {
+  std::string text = frame_testing::Replace(frame_testing::StreetScenario(card_keys), "[location.desk]\n",
+                                            "[location.desk]\nca = -60\ncafe-upper = -61\ncafe-twin = -62\n");
+  const struct {
+    const char* section;
+    const char* ssid;
+    const char* bssid;
+  } networks[] = {{"ca", "CA", "42"}, {"cafe-upper", "Cafe", "43"}, {"cafe-twin", "cafe", "44"}};
+  for (const auto& n : networks)
+    text += std::string("\n[ap.") + n.section + "]\nssid = \"" + n.ssid + "\"\nbssid = 00-11-22-33-44-" + n.bssid +
+            "\nchannel = 6\nphy = g\nsecurity = open\nnetwork = homenet\n";
+  return text;
+}
+
 // The Configuration page: "CAM only in AC power" by the driver's NDIS version; ad hoc disables the power
-// mode and shows the channel list; the SSID list holds the networks in range once each, an SSID that
-// begins with a listed one in any case left out.
+// mode and shows the channel list; the SSID list holds each network in range once, and only an SSID
+// listed byte for byte is left out.
 TEST_F(ProfileSheetTest, ConfigurationControls) {
   struct Case {
     const char* ndis;
@@ -208,7 +324,7 @@ TEST_F(ProfileSheetTest, ConfigurationControls) {
   } cases[] = {{"0x0500", false}, {"0x0501", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ndis);
-    MakeMachine(frame_testing::StreetScenario(std::string("ndis_version = ") + c.ndis + "\n"));
+    MakeMachine(LookAlikeNetworks(std::string("ndis_version = ") + c.ndis + "\n"));
     StartProgram();
     Ui().Advance(6000);
     OpenSheet();
@@ -221,9 +337,8 @@ TEST_F(ProfileSheetTest, ConfigurationControls) {
     EXPECT_TRUE(Ui().Enabled(ConfigControl(IDC_SYSCONFIG_PREAMBLE)));
     EXPECT_EQ(Selected(IDC_SYSCONFIG_CHANNEL), "1");
     const Texts ssids = Ui().ComboItems(ConfigControl(IDC_SYSCONFIG_SSID));
-    EXPECT_FALSE(ssids.empty());
-    for (size_t i = 0; i < ssids.size(); ++i)
-      for (size_t j = 0; j < i; ++j) EXPECT_NE(ssids[i].rfind(ssids[j], 0), 0u) << ssids[i] << " after " << ssids[j];
+    for (const char* ssid : {"CA", "cafe", "Cafe", "street-free"})
+      EXPECT_EQ(std::count(ssids.begin(), ssids.end(), ssid), 1) << ssid;
     Ui().ClickControl(EditWindow(), IDCANCEL);
     driver_.reset();
   }

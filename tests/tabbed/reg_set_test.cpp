@@ -55,6 +55,20 @@ TEST_F(RegSetTest, RegisterRecords) {
   EXPECT_EQ(Shown(IDC_REGSET_MAC_VALUE), "00001234");
   // The RF register stays out of reach: its group is disabled.
   EXPECT_FALSE(Ui().Enabled(::GetDlgItem(PageWindow(), IDC_REGSET_RF_SET)));
+  // The hexadecimal edits keep the letters as typed.
+  for (int id : {IDC_REGSET_MAC_OFFSET, IDC_REGSET_MAC_VALUE, IDC_REGSET_BBP_VALUE, IDC_REGSET_RF_VALUE})
+    EXPECT_EQ(::GetWindowLongA(::GetDlgItem(PageWindow(), id), GWL_STYLE) & ES_UPPERCASE, 0) << id;
+}
+
+// Leading white space of any kind and an optional 0x go; the digits end at the first other character.
+TEST(RegSetTextTest, HexTextValue) {
+  const struct {
+    const char* text;
+    ULONG value;
+  } cases[] = {{"", 0},          {"  1f", 0x1f},     {"\t\n\v\f\r0x1F", 0x1f}, {"0x", 0},
+               {"0xg", 0},       {"12 34", 0x12},    {"ffffffff", 0xffffffff},  {"x12", 0}};
+  for (const auto& c : cases) EXPECT_EQ(HexTextValue(c.text), c.value) << '"' << c.text << '"';
+  EXPECT_EQ(HexTextValue(nullptr), 0u);
 }
 
 TEST_F(RegSetTest, R17QueryThenSet) {

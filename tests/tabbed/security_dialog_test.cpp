@@ -43,6 +43,7 @@ TEST_F(SecurityDialogTest, PresetsAndTexts) {
   EXPECT_EQ(Selected(Dialog(), IDC_AUTHSECU_ENCRYPTION), "AES");
   EXPECT_TRUE(Enabled(Dialog(), IDC_AUTHSECU_PSK));
   EXPECT_FALSE(Enabled(Dialog(), IDC_AUTHSECU_HEX_KEY1));
+  ExpectSecretsMasked(Dialog());
   SetText(Dialog(), IDC_AUTHSECU_PSK, "short");
   EXPECT_EQ(PressOk(), kPskMessage);
   SetText(Dialog(), IDC_AUTHSECU_PSK, "a pass phrase");

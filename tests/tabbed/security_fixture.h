@@ -72,6 +72,15 @@ class SecurityTest : public SheetTest {
     Ui().RunOnProgram([item, text] { ::SetWindowTextA(item, text.c_str()); });
   }
   void Click(CWnd& wnd, int id) { Ui().ClickControl(wnd.GetSafeHwnd(), id); }
+  // Every edit of a secret (the pre-shared key, the eight WEP key edits, the LEAP password) shows it
+  // masked, so a stored key is not read over a shoulder.
+  void ExpectSecretsMasked(CWnd& wnd) {
+    const int secrets[] = {IDC_AUTHSECU_PSK,        IDC_AUTHSECU_LEAP_PASSWORD, IDC_AUTHSECU_HEX_KEY1,
+                           IDC_AUTHSECU_ASCII_KEY1, IDC_AUTHSECU_HEX_KEY2,      IDC_AUTHSECU_ASCII_KEY2,
+                           IDC_AUTHSECU_HEX_KEY3,   IDC_AUTHSECU_ASCII_KEY3,    IDC_AUTHSECU_HEX_KEY4,
+                           IDC_AUTHSECU_ASCII_KEY4};
+    for (int id : secrets) EXPECT_NE(::GetWindowLongA(Item(wnd, id), GWL_STYLE) & ES_PASSWORD, 0) << "edit " << id;
+  }
 
   // The box that is up: its text, answered with OK ("" when none is up).
   std::string AnswerBox() {

@@ -136,6 +136,7 @@ TEST_F(SecurityPageTest, StoredProfileShown) {
   EXPECT_EQ(Selected(Page(), IDC_AUTHSECU_AUTH_TYPE), "WPA-PSK");
   EXPECT_EQ(Selected(Page(), IDC_AUTHSECU_ENCRYPTION), "AES");
   EXPECT_EQ(Text(Page(), IDC_AUTHSECU_PSK), "correct horse battery");
+  ExpectSecretsMasked(Page());
   EXPECT_EQ(Selected(Page(), IDC_AUTHSECU_KEY3_FORMAT), "ASCII");
   EXPECT_TRUE(Shown(Page(), IDC_AUTHSECU_ASCII_KEY3));
   EXPECT_FALSE(Shown(Page(), IDC_AUTHSECU_HEX_KEY3));

@@ -4,7 +4,9 @@
 // small icon that follows the notification icon.
 #include <memory>
 
+#include "Wzc.h"
 #include "sheet_fixture.h"
+#include "zx/present/presenter.h"
 
 namespace tabbed_testing {
 namespace {
@@ -44,8 +46,12 @@ class TabbedSheetTest : public SheetTest {
   // A user without administrator rights; the Zero Configuration service is stopped, so the program
   // manages the adapter.
   static std::string UserScenario() {
-    std::string text = frame_testing::Replace(frame_testing::StreetScenario(), "admin = yes\n", "admin = no\n");
-    return frame_testing::Replace(text, "[wzc]\nstate = running\n", "[wzc]\nstate = stopped\n");
+    return frame_testing::Replace(ManagedUserScenario(), "[wzc]\nstate = running\n", "[wzc]\nstate = stopped\n");
+  }
+  // A user without administrator rights while Zero Configuration runs: the user may not stop it, so it
+  // keeps managing the adapter.
+  static std::string ManagedUserScenario() {
+    return frame_testing::Replace(frame_testing::StreetScenario(), "admin = yes\n", "admin = no\n");
   }
 };
 
@@ -85,20 +91,34 @@ TEST_F(TabbedSheetTest, TabsByUserRights) {
 }
 
 // A user who is not an administrator loses the site survey's hold on every tick while the program
-// manages the adapter; an administrator keeps it.
+// manages the adapter (not while Zero Configuration does, nor ever an administrator), and never sees the
+// Profile tab.
 TEST_F(TabbedSheetTest, HoldsClearedForUsersOnly) {
-  for (bool admin : {false, true}) {
-    SCOPED_TRACE(admin ? "administrator" : "user");
-    MakeMachine(admin ? frame_testing::StreetScenario() : UserScenario());
+  const struct {
+    const char* name;
+    std::string scenario;
+    int wzcMode;
+    bool kept;
+    const std::vector<std::string>& tabs;
+  } cases[] = {{"user", UserScenario(), WZC_MODE_OWN, false, kUserTabs},
+               {"user while Zero Configuration manages", ManagedUserScenario(), WZC_MODE_MANAGED, true, kUserTabs},
+               {"administrator", frame_testing::StreetScenario(), WZC_MODE_OWN, true, kAdminTabs}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeMachine(c.scenario);
     StartProgram();
+    while (Ui().MessageBox().has_value()) Ui().AnswerBox(IDOK);  // "You are in Zero Configuration mode!"
+    ASSERT_EQ(WzcMode, c.wzcMode);
     OpenSheet();
+    EXPECT_EQ(TabLabels(), c.tabs);
     Ui().RunOnProgram([] {
       MainFrame->m_pPropSheet->m_SiteSurvPage.m_bKeepSsid = TRUE;
       MainFrame->m_pPropSheet->m_SiteSurvPage.m_bKeepBssid = TRUE;
     });
     Ui().Advance(2000);
-    EXPECT_EQ(Sheet()->m_SiteSurvPage.m_bKeepSsid, admin ? TRUE : FALSE);
-    EXPECT_EQ(Sheet()->m_SiteSurvPage.m_bKeepBssid, admin ? TRUE : FALSE);
+    EXPECT_EQ(Sheet()->m_SiteSurvPage.m_bKeepSsid, c.kept ? TRUE : FALSE);
+    EXPECT_EQ(Sheet()->m_SiteSurvPage.m_bKeepBssid, c.kept ? TRUE : FALSE);
+    EXPECT_EQ(TabLabels(), c.tabs);
     driver_.reset();
   }
 }
@@ -143,8 +163,8 @@ TEST_F(TabbedSheetTest, RegisterTabKeepsProfileUpkeep) {
 }
 
 TEST_F(TabbedSheetTest, ClosedWindowStaysUntilExit) {
-  enum How { kOkClick, kOkKey, kCloseBox };
-  for (How how : {kOkClick, kOkKey, kCloseBox}) {
+  enum How { kOkClick, kOkKey, kEscape, kAltF4, kCloseBox };
+  for (How how : {kOkClick, kOkKey, kEscape, kAltF4, kCloseBox}) {
     SCOPED_TRACE(how);
     MakeMachine(frame_testing::StreetScenario());
     StartProgram();
@@ -154,6 +174,10 @@ TEST_F(TabbedSheetTest, ClosedWindowStaysUntilExit) {
       Ui().Click(::GetDlgItem(sheet, IDOK));
     } else if (how == kOkKey) {
       Ui().Key(VK_RETURN);
+    } else if (how == kEscape) {
+      Ui().Key(VK_ESCAPE);
+    } else if (how == kAltF4) {
+      Ui().Key(VK_F4, zx::present::kAlt);
     } else {
       Ui().RunOnProgram([sheet] { ::SendMessageA(sheet, WM_CLOSE, 0, 0); });
     }
@@ -166,6 +190,23 @@ TEST_F(TabbedSheetTest, ClosedWindowStaysUntilExit) {
     EXPECT_TRUE(*deleted);
     driver_.reset();
   }
+}
+
+// A window closed with OK is deleted when the adapter goes, and the ticks after leave the engine alone.
+TEST_F(TabbedSheetTest, ClosedWindowDeletedOnAdapterLoss) {
+  MakeMachine(frame_testing::StreetScenario());
+  StartProgram();
+  auto deleted = OpenWatchedSheet();
+  Ui().Click(::GetDlgItem(SheetWindow(), IDOK));
+  ASSERT_EQ(SheetWindow(), nullptr);
+  world::Unplug(World(), "card");
+  for (int i = 0; i < 3 && !*deleted; ++i) Ui().Advance(2000);
+  EXPECT_TRUE(*deleted);
+  EXPECT_EQ(Sheet(), nullptr);
+  world::Replug(World(), "card");
+  Ui().Advance(6000);
+  EXPECT_TRUE(Ui().Running());
+  EXPECT_EQ(Sheet(), nullptr);
 }
 
 // The engine closes the window while the Advance page's channel notice is up: the notice ends, the page

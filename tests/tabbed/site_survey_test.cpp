@@ -472,6 +472,47 @@ TEST_F(SurveyPageTest, MalformedLists) {
   }
 }
 
+// The last entry of a full 64 KB list is one of 104 bytes (no IE fields): Connect copies its fixed fields
+// and no byte past the list, and the network goes out by its BSSID.
+TEST_F(SurveyPageTest, ShortLastEntryOfAFullList) {
+  Open();
+  StopSkinnedWatch();
+  Ui().RunOnProgram([this] {
+    std::memset(BssidListBuffer, 0, BSSID_LIST_BUFFER_SIZE);
+    const ULONG lastLength = 104, firstLength = BSSID_LIST_BUFFER_SIZE - 4 - lastLength;
+    *reinterpret_cast<ULONG*>(BssidListBuffer) = 2;
+    auto* first = reinterpret_cast<NDIS_WLAN_BSSID_EX*>(BssidListBuffer + 4);
+    first->Length = firstLength;
+    first->IELength = firstLength - BSSID_ENTRY_FIXED_LENGTH;
+    first->Ssid.SsidLength = 5;
+    std::memcpy(first->Ssid.Ssid, "first", 5);
+    auto* last = reinterpret_cast<NDIS_WLAN_BSSID_EX*>(BssidListBuffer + 4 + firstLength);
+    last->Length = lastLength;
+    const sim::adapter::Mac street = MacOf(kStreet);
+    std::memcpy(last->MacAddress, street.data(), 6);
+    last->Ssid.SsidLength = 11;
+    std::memcpy(last->Ssid.Ssid, "street-free", 11);
+    last->Configuration.DSConfig = 2412000;
+    last->InfrastructureMode = Ndis802_11Infrastructure;
+    Page().FillList();
+  });
+  ASSERT_EQ(Ui().ListRows(List()).size(), 2u);
+  const size_t from = Connect(kStreet, SURVEY_PAGE_COLUMN_BSSID);
+  EXPECT_FALSE(Ui().MessageBox().has_value());
+  EXPECT_EQ(Joined(from), "OID_802_11_BSSID");
+  EXPECT_EQ(DesiredBssid(), "001122334411");
+}
+
+// A double click on a row connects as Connect does.
+TEST_F(SurveyPageTest, DoubleClickConnects) {
+  Open();
+  const size_t from = LogSize();
+  Ui().DoubleClickListRow(List(), Row("street-free"));
+  EXPECT_FALSE(Ui().MessageBox().has_value());
+  EXPECT_EQ(Joined(from), "OID_802_11_BSSID");
+  EXPECT_EQ(DesiredBssid(), "001122334411");
+}
+
 // The SSID command the page left waiting behind a scan is taken off the queue when the engine deletes the
 // page with its window as the adapter goes; nothing is sent from the freed page.
 TEST_F(SurveyPageTest, WaitingCommandLeavesWithThePage) {
