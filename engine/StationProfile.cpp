@@ -208,8 +208,9 @@ void ReadWepKey(ProfileReader& r, StationProfile& p, int slot, bool all) {
   DriverKeyText stored;
   if (!r.Raw(kWepKeyNames[slot], stored)) return;
   const bool hexSlot = p.WEPKeyType[slot] == 0;
-  // A hex slot shows the stored text as it is, so that OK's key check judges it rather than erasing it.
-  if (hexSlot) p.HexKey[slot] = stored.Text;
+  // The edit sheet shows a hex slot's stored text as it is, so that OK's key check judges it rather than
+  // the save erasing it; the wizard takes only a key of 10 or 26 digits.
+  if (hexSlot && (!all || stored.Text[0] == '\0' || WepKeyLengthOf(stored.Text) != 0)) p.HexKey[slot] = stored.Text;
   if (hexSlot && all) return;
   const int count = static_cast<int>(WepKeyLengthOf(stored.Text));
   if (count == 0) return;
