@@ -390,7 +390,7 @@ void RestoreValues(HKEY key, const std::vector<StoredValue>& before) {
 
 }  // namespace
 
-BOOL SaveStationProfile(const char* path, StationProfile& profile, StationProfileValues which) {
+BOOL SaveStationProfile(const char* path, const StationProfile& profile, StationProfileValues which) {
   HKEY key = NULL;
   DWORD disposition = 0;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL, &key,

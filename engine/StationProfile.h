@@ -105,7 +105,7 @@ BOOL WriteStationProfile(HKEY key, const StationProfile& profile,
 // Writes the profile into the key at `path` below HKEY_LOCAL_MACHINE, creating it when needed, all or
 // nothing: when a write fails, a key it created is removed again and a key that was there gets back the
 // values it had. FALSE when the key could not be created or a write failed.
-BOOL SaveStationProfile(const char* path, StationProfile& profile,
+BOOL SaveStationProfile(const char* path, const StationProfile& profile,
                         StationProfileValues which = StationProfileValues::All);
 // Reads the profile's values from the open key into the profile, which the caller has set to the values
 // a missing one should leave (DefaultStationProfile for a fresh load). Numbers outside their range and
