@@ -216,7 +216,8 @@ HICON WINAPI ImageList_GetIcon(HIMAGELIST himl, int i, UINT) {
   icon.width = list->cx;
   icon.height = list->cy;
   icon.bits_per_pixel = 32;
-  icon.argb.resize(image.pixels.size());
-  for (std::size_t k = 0; k < image.pixels.size(); ++k) icon.argb[k] = image.pixels[k] | (image.masked[k] ? 0u : 0xFF000000u);
+  icon.argb.reserve(image.pixels.size());
+  for (std::size_t k = 0; k < image.pixels.size(); ++k)
+    icon.argb.push_back(image.pixels[k] | (image.masked[k] ? 0u : 0xFF000000u));
   return CreateIconFromImage(icon);
 }

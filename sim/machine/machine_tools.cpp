@@ -41,7 +41,7 @@ std::optional<std::string> ReadValue(const std::string& key_path, const char* na
       } else if (type == REG_SZ || type == REG_EXPAND_SZ) {
         out = std::string(reinterpret_cast<const char*>(data.data()), strnlen(reinterpret_cast<const char*>(data.data()), got));
       } else {
-        out = "(" + std::to_string(got) + " bytes)";
+        out = std::string("(").append(std::to_string(got)).append(" bytes)");
       }
     }
   }

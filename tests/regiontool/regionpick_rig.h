@@ -90,7 +90,7 @@ inline std::map<std::string, std::string> Values(const std::string& key) {
 // The channel values a range leaves: "1".."14" named, data two digits below 10.
 inline std::map<std::string, std::string> ChannelRange(int first, int last) {
   std::map<std::string, std::string> values;
-  for (int c = first; c <= last; ++c) values[std::to_string(c)] = (c < 10 ? "0" : "") + std::to_string(c);
+  for (int c = first; c <= last; ++c) values[std::to_string(c)] = std::string(c < 10 ? "0" : "").append(std::to_string(c));
   return values;
 }
 

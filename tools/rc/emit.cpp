@@ -28,8 +28,9 @@ std::string Literal(const std::string& text) {
 }
 
 std::string NameInit(const Name& name) {
-  if (name.name.empty()) return "{" + std::to_string(name.id) + ", nullptr}";
-  return "{0, " + Literal(name.name) + "}";
+  std::string init = "{";
+  if (name.name.empty()) return init.append(std::to_string(name.id)).append(", nullptr}");
+  return init.append("0, ").append(Literal(name.name)).append("}");
 }
 
 std::string Hex(std::uint32_t v) {

@@ -1336,24 +1336,35 @@ ULONG_PTR WINAPI GetClassLongPtrA(HWND hwnd, int index) {
   }
 }
 
+namespace {
+
+// A property's key: its atom as "#<number>", or its name in lower case.
+std::string PropKey(LPCSTR name) {
+  if (!IS_INTRESOURCE(name)) return Lower(name);
+  std::string key = "#";
+  return key.append(std::to_string(reinterpret_cast<ULONG_PTR>(name)));
+}
+
+}  // namespace
+
 BOOL WINAPI SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {
   Window* w = Find(hwnd);
   if (!w || !name) return FALSE;
-  w->props[IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : Lower(name)] = data;
+  w->props[PropKey(name)] = data;
   return TRUE;
 }
 
 HANDLE WINAPI GetPropA(HWND hwnd, LPCSTR name) {
   Window* w = Find(hwnd);
   if (!w || !name) return nullptr;
-  auto it = w->props.find(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : Lower(name));
+  auto it = w->props.find(PropKey(name));
   return it == w->props.end() ? nullptr : it->second;
 }
 
 HANDLE WINAPI RemovePropA(HWND hwnd, LPCSTR name) {
   Window* w = Find(hwnd);
   if (!w || !name) return nullptr;
-  auto it = w->props.find(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : Lower(name));
+  auto it = w->props.find(PropKey(name));
   if (it == w->props.end()) return nullptr;
   HANDLE h = it->second;
   w->props.erase(it);

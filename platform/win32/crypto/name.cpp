@@ -58,10 +58,11 @@ std::optional<std::string> OidText(Span oid) {
     }
     if (first) {
       unsigned long long top = arc < 40 ? 0 : arc < 80 ? 1 : 2;
-      text = std::to_string(top) + "." + std::to_string(arc - top * 40);
+      text = std::to_string(top);
+      text.append(".").append(std::to_string(arc - top * 40));
       first = false;
     } else {
-      text += "." + std::to_string(arc);
+      text.append(".").append(std::to_string(arc));
     }
     arc = 0;
   }

@@ -93,8 +93,9 @@ std::string CommandLineOfThisProcess() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   std::vector<std::string> words;
   for (std::string word; std::getline(in, word, '\0');) words.push_back(word);
-  std::string line = "\"" + zx::paths::ModulePath() + "\"";
-  for (size_t i = 1; i < words.size(); ++i) line += " " + QuoteWord(words[i]);
+  const std::string program = zx::paths::ModulePath();
+  std::string line = "\"" + program + "\"";
+  for (size_t i = 1; i < words.size(); ++i) line.append(" ").append(QuoteWord(words[i]));
   return line;
 }
 

@@ -109,7 +109,11 @@ T Fail(const std::string& call, DWORD error, T failed) {
   return failed;
 }
 
-std::string Shown(LPCSTR text) { return text ? "\"" + zx::process::EscapeLogText(text) + "\"" : "NULL"; }
+std::string Shown(LPCSTR text) {
+  if (!text) return "NULL";
+  const std::string escaped = zx::process::EscapeLogText(text);
+  return "\"" + escaped + "\"";
+}
 
 // The service a handle names, with the right it needs; the error otherwise.
 struct Target {
@@ -227,7 +231,7 @@ BOOL WINAPI StartServiceA(SC_HANDLE hService, DWORD dwNumServiceArgs, LPCSTR* lp
   if (!target.object) return Fail(call, target.error, FALSE);
   call += " " + target.object->service + " args=" + std::to_string(dwNumServiceArgs);
   if (dwNumServiceArgs && !lpServiceArgVectors) return Fail(call, ERROR_INVALID_PARAMETER, FALSE);
-  for (DWORD i = 0; i < dwNumServiceArgs; ++i) call += " " + Shown(lpServiceArgVectors[i]);
+  for (DWORD i = 0; i < dwNumServiceArgs; ++i) call.append(" ").append(Shown(lpServiceArgVectors[i]));
   Service after;
   DWORD error = ERROR_SUCCESS;
   try {

@@ -162,7 +162,7 @@ std::string Escaped(const std::string& text) {
     else if (c == '\r') out += "\\r";
     else out += c;
   }
-  if (!out.empty() && (out[0] == ' ' || out[0] == '\t')) out.insert(0, "\\");
+  if (!out.empty() && (out[0] == ' ' || out[0] == '\t')) out = "\\" + out;
   return out;
 }
 
@@ -204,7 +204,7 @@ void SetUpMachine(const sc::Scenario& scenario) {
     std::filesystem::path stem = root / cert.store / (prefix + cert.id);
     std::vector<unsigned char> der = CertificateDer(scenario, cert.id);
     std::string properties = std::string("private_key = ") + (cert.private_key ? "yes" : "no") + "\n";
-    if (cert.friendly_name) properties += "friendly_name = " + Escaped(*cert.friendly_name) + "\n";
+    if (cert.friendly_name) properties.append("friendly_name = ").append(Escaped(*cert.friendly_name)).append("\n");
     files.emplace_back(stem.string() + ".der", std::move(der));
     files.emplace_back(stem.string() + ".properties", std::vector<unsigned char>(properties.begin(), properties.end()));
   }

@@ -40,7 +40,7 @@ std::optional<MacAddress> ParseMac(std::string_view text) {
 
 std::string ListText(const std::vector<Address>& list) {
   std::string out;
-  for (Address a : list) out += (out.empty() ? "" : " ") + Dotted(a);
+  for (Address a : list) out.append(out.empty() ? "" : " ").append(Dotted(a));
   return out;
 }
 

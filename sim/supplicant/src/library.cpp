@@ -92,7 +92,8 @@ size_t Library::Live(int kind) const {
 
 std::string Library::Describe(AcContext context) const {
   if (!context) return "NULL";
-  std::string text = "#" + std::to_string(reinterpret_cast<std::uintptr_t>(context));
+  std::string text = "#";
+  text += std::to_string(reinterpret_cast<std::uintptr_t>(context));
   std::shared_ptr<Object> object = Find(context);
   if (!object) return text + " stale";
   switch (object->kind) {

@@ -189,25 +189,29 @@ TEST_F(BmpFiles, DamagedFilesLoadAsMissing) {
   }
 }
 
+// An RLE8 picture with two colours (0 black, 1 white) and the stream under test.
+Bytes Rle8File(std::int32_t width, std::int32_t height, const std::vector<unsigned char>& stream) {
+  Bytes b(14 + 40 + 8, 0);
+  b.reserve(b.size() + stream.size());
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 2, static_cast<std::uint32_t>(b.size() + stream.size()));
+  Put32(b, 10, 14 + 40 + 8);
+  Put32(b, 14, 40);
+  Put32(b, 18, static_cast<std::uint32_t>(width));
+  Put32(b, 22, static_cast<std::uint32_t>(height));
+  b[26] = 1;
+  b[28] = 8;
+  Put32(b, 30, BI_RLE8);
+  Put32(b, 46, 2);
+  b[58] = b[59] = b[60] = 0xFF;
+  b.insert(b.end(), stream.begin(), stream.end());
+  return b;
+}
+
 TEST(Rle, JumpsRunsAndTheirBounds) {
-  // A 4 x 2 RLE8 picture with two colours (0 black, 1 white) and the stream under test.
-  auto file = [](std::vector<unsigned char> stream) {
-    Bytes b(14 + 40 + 8, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, 10, 14 + 40 + 8);
-    Put32(b, 14, 40);
-    Put32(b, 18, 4);
-    Put32(b, 22, 2);
-    b[26] = 1;
-    b[28] = 8;
-    Put32(b, 30, BI_RLE8);
-    Put32(b, 46, 2);
-    b[58] = b[59] = b[60] = 0xFF;
-    b.insert(b.end(), stream.begin(), stream.end());
-    Put32(b, 2, static_cast<std::uint32_t>(b.size()));
-    return b;
-  };
+  // A 4 x 2 picture.
+  auto file = [](const std::vector<unsigned char>& stream) { return Rle8File(4, 2, stream); };
   Surface s;
   std::string error;
   // Two white on the bottom row, a jump one right and one up, one white, the end.
@@ -235,31 +239,13 @@ TEST(Rle, JumpsRunsAndTheirBounds) {
 
 TEST(Rle, SizeBeyondWhatTheStreamHoldsIsRefusedBeforeDecoding) {
   // A 64 M-pixel picture declared over a few bytes of data is refused before its surface is made.
-  auto file = [](std::int32_t width, std::int32_t height, std::vector<unsigned char> stream) {
-    Bytes b(14 + 40 + 8, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, 10, 14 + 40 + 8);
-    Put32(b, 14, 40);
-    Put32(b, 18, static_cast<std::uint32_t>(width));
-    Put32(b, 22, static_cast<std::uint32_t>(height));
-    b[26] = 1;
-    b[28] = 8;
-    Put32(b, 30, BI_RLE8);
-    Put32(b, 46, 2);
-    b.insert(b.end(), stream.begin(), stream.end());
-    Put32(b, 2, static_cast<std::uint32_t>(b.size()));
-    return b;
-  };
   Surface s;
   std::string error;
-  EXPECT_FALSE(zx::gdi::ReadBmp(file(16384, 4096, std::vector<unsigned char>(1018, 0)), &s, &error));
+  EXPECT_FALSE(zx::gdi::ReadBmp(Rle8File(16384, 4096, std::vector<unsigned char>(1018, 0)), &s, &error));
   EXPECT_EQ(error, "picture larger than its pixel data holds");
   // Rows of full runs are the most a stream holds, and they load.
-  std::vector<unsigned char> runs;
-  for (int row = 0; row < 4; ++row) runs.insert(runs.end(), {255, 1, 0, 0});
-  runs.insert(runs.end(), {0, 1});
-  ASSERT_TRUE(zx::gdi::ReadBmp(file(255, 4, runs), &s, &error)) << error;
+  const std::vector<unsigned char> runs = {255, 1, 0, 0, 255, 1, 0, 0, 255, 1, 0, 0, 255, 1, 0, 0, 0, 1};
+  ASSERT_TRUE(zx::gdi::ReadBmp(Rle8File(255, 4, runs), &s, &error)) << error;
   EXPECT_EQ(s.Width(), 255);
 }
 

@@ -38,7 +38,7 @@ class StoreProcesses : public ::testing::Test {
       driver.Request(OID_GEN_MEDIA_CONNECT_STATUS, status);
     });
     store.WithDriver("card", [&](Driver& driver, DriverState&) {
-      Bytes ssid = SsidBlock("s" + std::to_string(n));
+      Bytes ssid = SsidBlock(std::string("s").append(std::to_string(n)));
       driver.Request(OID_802_11_SSID | NDIS_OID_SET_BIT, ssid);
     });
   }
@@ -71,7 +71,7 @@ TEST_F(StoreProcesses, TwoProcessesInterleavedKeepExactCounts) {
   DriverState state = Store::ForMachine().Snapshot("card");
   EXPECT_EQ(Counts(state, OID_GEN_MEDIA_CONNECT_STATUS).queries, 2u * kEach);
   EXPECT_EQ(Counts(state, OID_802_11_SSID).sets, 2u * kEach);
-  EXPECT_EQ(state.target_ssid, "s" + std::to_string(kEach - 1));
+  EXPECT_EQ(state.target_ssid, std::string("s").append(std::to_string(kEach - 1)));
 }
 
 TEST_F(StoreProcesses, AKilledProcessLeavesEveryAnsweredRequestAndTheLastWholeOrAbsent) {
@@ -105,7 +105,7 @@ TEST_F(StoreProcesses, AKilledProcessLeavesEveryAnsweredRequestAndTheLastWholeOr
         << "round " << round << ": " << sets << " sets, " << answered + 1 << " answered";
     const int last = static_cast<int>(sets) - 1;
     if (last >= 0) {
-      EXPECT_EQ(state.target_ssid, "s" + std::to_string(last)) << "round " << round;
+      EXPECT_EQ(state.target_ssid, std::string("s").append(std::to_string(last))) << "round " << round;
     }
     sets_before += sets;
   }

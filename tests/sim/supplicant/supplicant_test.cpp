@@ -626,7 +626,7 @@ TEST_F(SupplicantTest, LogHasOneLinePerCallWithItsArgumentsAndNoSecret) {
     std::snprintf(pair, sizeof pair, "%02x", ca.Data[i]);
     hash += pair;
   }
-  const std::string adapter = "#" + std::to_string(reinterpret_cast<std::uintptr_t>(adapter_));
+  const std::string adapter = std::string("#").append(std::to_string(reinterpret_cast<std::uintptr_t>(adapter_)));
   for (const std::string& expected : {
            std::string("AcGlobalOpenContextA(\"ZX3100\") -> #"),
            std::string("AcContextCopyHandle(#"),

@@ -12,6 +12,12 @@
 namespace skintest {
 namespace {
 
+// A path between single quotes, as the shell takes it whole.
+std::string Quoted(const std::filesystem::path& path) {
+  const std::string text = path.string();
+  return "'" + text + "'";
+}
+
 int RunGenerator(const std::string& arguments) {
   const int status = std::system((std::string("'") + ZXSKINGEN_PATH + "' " + arguments).c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -30,7 +36,7 @@ class Generator : public ::testing::Test {
 
 TEST_F(Generator, WritesTheSameBytesAsTheBuildEveryRun) {
   const std::filesystem::path out = folder_ / "res" / "English";
-  ASSERT_EQ(RunGenerator("'" + out.string() + "'"), 0);
+  ASSERT_EQ(RunGenerator(Quoted(out)), 0);
   const std::filesystem::path built = ZX_SKIN_FOLDER;
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(out)) {
@@ -47,7 +53,7 @@ TEST_F(Generator, FailsClearlyWhenItCannotWrite) {
   const std::filesystem::path blocker = folder_ / "file";
   std::ofstream(blocker) << "x";
   const std::filesystem::path log = folder_ / "stderr.txt";
-  EXPECT_EQ(RunGenerator("'" + (blocker / "English").string() + "' 2>'" + log.string() + "'"), 1);
+  EXPECT_EQ(RunGenerator(Quoted(blocker / "English").append(" 2>").append(Quoted(log))), 1);
   const Bytes text = ReadAll(log);
   const std::string message(text.begin(), text.end());
   EXPECT_NE(message.find("zxskingen: "), std::string::npos) << message;

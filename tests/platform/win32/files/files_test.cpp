@@ -104,7 +104,7 @@ TEST_F(FilesTest, CreationDispositions) {
   };
   int i = 0;
   for (const Case& c : cases) {
-    std::string name = "f" + std::to_string(i++) + ".dat";
+    std::string name = std::string("f").append(std::to_string(i++)).append(".dat");
     if (c.exists) MakeFile("drive_c/" + name, "old");
     SetLastError(12345);
     HANDLE file = Open(("C:\\" + name).c_str(), c.access, c.creation);

@@ -234,7 +234,8 @@ TEST_F(StartTest, TimedWaitsForAProcessOnAVirtualClock) {
 
 TEST_F(StartTest, CommandLineOfAProgramNotStartedByTheLayer) {
   std::string line = GetCommandLineA();
-  EXPECT_EQ(line.rfind("\"" + zx::paths::ModulePath() + "\"", 0), 0u) << line;
+  const std::string program = zx::paths::ModulePath();
+  EXPECT_EQ(line.rfind("\"" + program + "\"", 0), 0u) << line;
 }
 
 }  // namespace

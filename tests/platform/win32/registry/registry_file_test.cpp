@@ -147,7 +147,7 @@ TEST_F(RegistryFile, ImportErrorsNameTheLineAndChangeNothing) {
 // A key path below HKEY_LOCAL_MACHINE of `depth` names of `length` characters.
 std::string DeepPath(size_t depth, size_t length) {
   std::string path;
-  for (size_t i = 0; i < depth; ++i) path += (i ? "\\" : "") + std::string(length, static_cast<char>('a' + i % 26));
+  for (size_t i = 0; i < depth; ++i) path.append(i ? "\\" : "").append(length, static_cast<char>('a' + i % 26));
   return path;
 }
 
@@ -277,7 +277,8 @@ long long BytesRead() {
 
 TEST_F(RegistryFile, AnUnchangedFileIsNotReadAgain) {
   zx::registry::Batch batch;
-  for (int i = 0; i < 200; ++i) batch.SetText("HKLM\\System\\Big" + std::to_string(i % 20), "V" + std::to_string(i), std::string(100, 'x'));
+  for (int i = 0; i < 200; ++i) batch.SetText(std::string("HKLM\\System\\Big").append(std::to_string(i % 20)), std::string("V").append(std::to_string(i)),
+                  std::string(100, 'x'));
   batch.Commit();
   RereadFromFile();
   ASSERT_EQ(zx::registry::LoadError(), std::nullopt);  // read once here

@@ -62,7 +62,7 @@ TEST_F(RegistryProcesses, ConcurrentWritersLoseNothing) {
       (void)!::read(gate[0], &c, 1);  // every writer starts when the gate closes
       bool ok = true;
       for (int i = 0; i < kWrites; ++i) {
-        std::string name = "p" + std::to_string(p) + "-" + std::to_string(i);
+        std::string name = std::string("p").append(std::to_string(p)).append("-").append(std::to_string(i));
         ok &= WriteText("Software\\Shared", name, "text of " + name);
         std::string own = "Software\\Proc" + std::to_string(p) + "\\Sub" + std::to_string(i % 4);
         ok &= WriteText(own.c_str(), name, name);
@@ -86,7 +86,7 @@ TEST_F(RegistryProcesses, ConcurrentWritersLoseNothing) {
   EXPECT_EQ(zx::registry::LoadError(), std::nullopt);
   for (int p = 0; p < kProcesses; ++p) {
     for (int i = 0; i < kWrites; ++i) {
-      std::string name = "p" + std::to_string(p) + "-" + std::to_string(i);
+      std::string name = std::string("p").append(std::to_string(p)).append("-").append(std::to_string(i));
       EXPECT_EQ(ReadText("Software\\Shared", name), "text of " + name);
       std::string own = "Software\\Proc" + std::to_string(p) + "\\Sub" + std::to_string(i % 4);
       EXPECT_EQ(ReadText(own.c_str(), name), name);
@@ -117,7 +117,7 @@ TEST_F(RegistryProcesses, KilledWriterLosesOnlyUnfinished) {
       ::close(report[0]);
       for (int i = round * 100000;; ++i) {
         std::string key = "Software\\Killed\\Group" + std::to_string(i % 7);
-        if (!WriteText(key.c_str(), "v" + std::to_string(i), payload + std::to_string(i))) return false;
+        if (!WriteText(key.c_str(), std::string("v").append(std::to_string(i)), payload + std::to_string(i))) return false;
         if (::write(report[1], &i, sizeof i) != sizeof i) return false;  // done: the write returned
       }
     });
@@ -136,7 +136,7 @@ TEST_F(RegistryProcesses, KilledWriterLosesOnlyUnfinished) {
     ASSERT_EQ(zx::registry::LoadError(), std::nullopt) << "round " << round;
     for (int i : completed) {
       std::string key = "Software\\Killed\\Group" + std::to_string(i % 7);
-      ASSERT_EQ(ReadText(key.c_str(), "v" + std::to_string(i)), payload + std::to_string(i)) << "round " << round;
+      ASSERT_EQ(ReadText(key.c_str(), std::string("v").append(std::to_string(i))), payload + std::to_string(i)) << "round " << round;
     }
   }
   EXPECT_GE(completed.size(), 25u) << "every writer got some work done";
