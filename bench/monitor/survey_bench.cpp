@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,12 +58,20 @@ class Rig : public tabbed_testing::SheetTest {
   }
 };
 
-Rig& RigOf(int count) {
+std::map<int, std::unique_ptr<Rig>>& Rigs() {
   static std::map<int, std::unique_ptr<Rig>> rigs;
-  for (auto& [size, rig] : rigs)
+  return rigs;
+}
+
+Rig& RigOf(int count) {
+  for (auto& [size, rig] : Rigs())
     if (size != count) rig.reset();  // one program at a time
-  std::unique_ptr<Rig>& rig = rigs[count];
-  if (!rig) rig = std::make_unique<Rig>(count);
+  std::unique_ptr<Rig>& rig = Rigs()[count];
+  if (!rig) {
+    rig = std::make_unique<Rig>(count);
+    // Ended at exit before the statics the program made while it started (the 802.1X library's) go.
+    std::atexit([] { Rigs().clear(); });
+  }
   return *rig;
 }
 
