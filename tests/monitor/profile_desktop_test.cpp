@@ -112,10 +112,10 @@ TEST_F(ProfileDesktop, TheWizardFromTheIconToAJoinedNetwork) {
   Save("wizard_xvfb_step7.png");
   user_->ClickInFrame(324 + 31, 236 + 11);  // Finish
 
-  // Saved: back in the profile frame, the tabs usable, the new profile focused.
+  // Saved: back in the profile frame within a few seconds, the tabs usable, the new profile focused.
   const zx::gdi::Surface frame = SkinBitmap("ProfileSetting_Frame.bmp");
   const zx::gdi::Surface selected = SkinBitmap("Profile_m_Clicked.bmp");
-  ASSERT_TRUE(ScreenShows(60, [&](const zx::gdi::Surface& s) {
+  ASSERT_TRUE(ScreenShows(5, [&](const zx::gdi::Surface& s) {
     return Matching(s, W(), selected, 20, 124) > 0.9 && Matching(s, W(), frame, 179, 82) > 0.3;
   })) << "the profile frame and the tabs are not back";
   const std::string office = kStationKey + "\\office";

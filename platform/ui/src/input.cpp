@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "desk.h"
+#include "win32/input_source.h"
 #include "zx/ui/screen.h"
 
 namespace zx::ui::detail {
@@ -297,6 +298,8 @@ void ForgetWindowInInput(HWND hwnd) {
   }
 }
 
+// One event at a time, each once the messages of the one before have been taken: a key goes to the
+// window that has the focus after the click before it was handled.
 void ProcessRawInputOnThisThread() {
   RawQueue& q = Raw();
   std::uint64_t count = 0;
@@ -306,6 +309,11 @@ void ProcessRawInputOnThisThread() {
     {
       std::lock_guard<std::mutex> guard(q.lock);
       if (q.events.empty()) return;
+      if (zx::message::HasPostedInput()) {
+        std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t m = ::write(q.fd, &one, sizeof one);  // the rest, once those are taken
+        return;
+      }
       e = q.events.front();
       q.events.pop_front();
     }
@@ -324,7 +332,7 @@ void RegisterInputSource() {
   thread_local bool registered = false;
   if (registered) return;
   registered = true;
-  zx::message::AddWakeSource(Raw().fd, [] { ProcessRawInputOnThisThread(); });
+  zx::message::AddInputSource(Raw().fd, [] { ProcessRawInputOnThisThread(); });
 }
 
 }  // namespace zx::ui::detail

@@ -1,4 +1,5 @@
 #include "win32/message.h"
+#include "win32/input_source.h"
 
 #include <algorithm>
 #include <atomic>
@@ -42,6 +43,7 @@ struct WakeSource {
   unsigned token;
   int fd;
   std::function<void()> on_readable;
+  bool input = false;  // looked at only while no keyboard or mouse message waits in the posted queue
 };
 
 struct IdleEntry {
@@ -170,8 +172,20 @@ BOOL PostTo(Queue& q, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
+// Keyboard and mouse messages, the non-client twins of the mouse button ones included.
+bool IsInputMessage(UINT message) {
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+         (message >= WM_NCMOUSEMOVE && message <= WM_NCMOUSEMOVE + (WM_MBUTTONDBLCLK - WM_MOUSEMOVE));
+}
+
+bool HoldsPostedInput(Queue& q) {
+  std::lock_guard<std::mutex> guard(q.lock);
+  return std::any_of(q.posted.begin(), q.posted.end(), [](const MSG& m) { return IsInputMessage(m.message); });
+}
+
 // Polls the wake sources without waiting (timeout 0) or up to timeout_ms together with the queue's own
-// wake-up; runs the callbacks of those that are readable.
+// wake-up; runs the callbacks of those that are readable. The input sources wait while input messages
+// are queued: whoever takes those is woken by nothing else, as it runs on this thread.
 void PollWakeSources(Queue& q, int timeout_ms) {
   std::vector<pollfd> fds;
   std::vector<unsigned> tokens;
@@ -179,7 +193,9 @@ void PollWakeSources(Queue& q, int timeout_ms) {
     fds.push_back(pollfd{q.wake_fd, POLLIN, 0});
     tokens.push_back(0);
   }
+  const bool input_queued = HoldsPostedInput(q);
   for (const WakeSource& w : q.wakes) {
+    if (w.input && input_queued) continue;
     fds.push_back(pollfd{w.fd, POLLIN, 0});
     tokens.push_back(w.token);
   }
@@ -371,6 +387,14 @@ unsigned AddWakeSource(int fd, std::function<void()> on_readable) {
   ThisQueue().wakes.push_back(WakeSource{token, fd, std::move(on_readable)});
   return token;
 }
+
+unsigned AddInputSource(int fd, std::function<void()> on_readable) {
+  unsigned token = g_next_token++;
+  ThisQueue().wakes.push_back(WakeSource{token, fd, std::move(on_readable), true});
+  return token;
+}
+
+bool HasPostedInput() { return HoldsPostedInput(ThisQueue()); }
 
 void RemoveWakeSource(unsigned token) {
   std::erase_if(ThisQueue().wakes, [&](const WakeSource& w) { return w.token == token; });

@@ -215,6 +215,37 @@ TEST_F(WindowTest, KeysGoToTheFocusAndTranslateToCharacters) {
   EXPECT_EQ(GetFocus(), top);
 }
 
+// A click and the keys typed after it reach the program at once (a busy machine): the keys go to the
+// field the click focused, not to the one that had the focus when they came in.
+TEST_F(WindowTest, KeysRightAfterAClickGoToTheFieldItFocused) {
+  HWND top = Make("top", WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 200, 100});
+  auto edit = [&](int x, int id) {
+    return Track(CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, x, 0, 80, 20, top,
+                                 reinterpret_cast<HMENU>(static_cast<LONG_PTR>(id)), nullptr, nullptr));
+  };
+  HWND first = edit(0, 1), second = edit(100, 2);
+  SetFocus(first);
+  Pump();
+  const POINT at = Center(second);
+  using Kind = zx::present::InputEvent::Kind;
+  for (Kind kind : {Kind::kMouseMove, Kind::kButtonDown, Kind::kButtonUp, Kind::kKeyDown, Kind::kKeyUp}) {
+    zx::present::InputEvent e;
+    e.kind = kind;
+    e.x = at.x;
+    e.y = at.y;
+    e.button = 1;
+    e.vk = kind == Kind::kKeyDown || kind == Kind::kKeyUp ? 'X' : 0;
+    zx::ui::screen::InjectInput(e);
+  }
+  Pump();
+  char text[8] = {};
+  GetWindowTextA(second, text, sizeof text);
+  EXPECT_STREQ(text, "x");
+  GetWindowTextA(first, text, sizeof text);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(GetFocus(), second);
+}
+
 TEST_F(WindowTest, PaintingReachesTheScreenAtTheWindowsPlace) {
   HWND w = Make("w", WS_POPUP | WS_VISIBLE, nullptr, {40, 30, 140, 90});
   Pump();
