@@ -47,8 +47,9 @@ inline bool Within(double seconds, const std::function<bool()>& done) {
 
 // A program of the machine, ended (and reaped) when the test is done with it.
 struct Program {
-  // `error_file`: where its stderr goes (else the test's own).
-  Program(const std::string& exe, bool headless, const std::string& error_file = "") {
+  // `error_file`: where its stderr goes (else the test's own); `arguments` follow the program's name.
+  Program(const std::string& exe, bool headless, const std::string& error_file = "",
+          std::vector<std::string> arguments = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
       if (std::strncmp(*e, "ZX_HEADLESS=", 12) != 0) env.push_back(*e);
@@ -57,12 +58,14 @@ struct Program {
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string path = exe;
-    char* args[] = {path.data(), nullptr};
+    std::vector<char*> args{path.data()};
+    for (std::string& a : arguments) args.push_back(a.data());
+    args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!error_file.empty())
       posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, args, envp.data()) != 0) pid = 0;
+    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, args.data(), envp.data()) != 0) pid = 0;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Program() {

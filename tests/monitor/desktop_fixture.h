@@ -55,7 +55,8 @@ inline std::optional<WindowRecord> ModalOf(pid_t pid) {
 
 // TAVELIX.exe, ended (and reaped) when the test is done with it.
 struct Program : process_testing::Program {
-  explicit Program(bool headless) : process_testing::Program(TAVELIX_EXE, headless) {}
+  explicit Program(bool headless, std::vector<std::string> arguments = {})
+      : process_testing::Program(TAVELIX_EXE, headless, "", std::move(arguments)) {}
 };
 
 // A machine on the real clock with the generated skin in its program folder.
@@ -184,7 +185,7 @@ class DesktopTest : public ::testing::Test {
       skipped_ = true;
       return false;
     }
-    program_.emplace(false);
+    program_.emplace(false, arguments_);
     if (!Within(30, [&] { return (monitor_ = MonitorOf(program_->pid)).has_value(); })) {
       ADD_FAILURE() << "no monitor window";
       return false;
@@ -228,6 +229,7 @@ class DesktopTest : public ::testing::Test {
     return Zxsim("show").find("link: connected \"" + ssid + "\"") != std::string::npos;
   }
 
+  std::vector<std::string> arguments_;  // TAVELIX's command line
   std::optional<Machine> machine_;
   std::optional<zx::present::testing::XvfbSession> x_;
   std::optional<Program> program_;

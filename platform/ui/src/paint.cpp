@@ -182,6 +182,9 @@ void PaintFrame(Window& w) {
   if (c.left == 0 && c.top == 0 && c.right == width && c.bottom == height) return;
   HDC dc = SurfaceDC(w, false, nullptr);
   if (!dc) return;
+  // The frame alone: the client area and the children in it keep what they painted (a frame repainted
+  // on activation must not wipe them).
+  ExcludeClipRect(dc, c.left, c.top, c.right, c.bottom);
   RECT r{0, 0, width, height};
   if ((w.style & WS_THICKFRAME) || (w.style & WS_CAPTION) == WS_CAPTION || (w.style & WS_DLGFRAME) ||
       (w.ex_style & WS_EX_DLGMODALFRAME)) {
