@@ -192,9 +192,9 @@ TEST_F(ZeroConfigHandOver, UseZeroConfigWritesNothingWhenTheFlagIsAlreadySet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Remake({"xp", "yes", c.wzc});
-    const std::string registry = ReadFile("registry.reg");
+    const std::string registry = ReadFile("registry.reg") + ReadFile("registry.journal");
     UseZeroConfig();
-    EXPECT_EQ(ReadFile("registry.reg"), registry) << "nothing written";
+    EXPECT_EQ(ReadFile("registry.reg") + ReadFile("registry.journal"), registry) << "nothing written";
     EXPECT_EQ(ServiceState(), SERVICE_RUNNING);
     bool started = false, stopped = false;
     for (const std::string& call : ServiceCalls()) {
@@ -232,14 +232,14 @@ TEST_F(ZeroConfigHandOver, NeitherAUserWithoutRightsNor98SeTouchesTheService) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.machine.os + " admin=" + c.machine.admin);
     Remake(c.machine);
-    const std::string registry = ReadFile("registry.reg");
+    const std::string registry = ReadFile("registry.reg") + ReadFile("registry.journal");
     const DWORD state = ServiceState();
     EXPECT_FALSE(SetWzcControl(TRUE));
     StopWzc();
     WzcMode = WZC_MODE_OWN;
     EXPECT_FALSE(UseZeroConfig());
     EXPECT_EQ(WzcMode, WZC_MODE_OWN) << "this program stays in charge";
-    EXPECT_EQ(ReadFile("registry.reg"), registry);
+    EXPECT_EQ(ReadFile("registry.reg") + ReadFile("registry.journal"), registry);
     EXPECT_EQ(ServiceState(), state);
     for (const std::string& call : ServiceCalls())
       EXPECT_TRUE(call.rfind("OpenSCManagerA", 0) == 0) << "nothing past the refused manager: " << call;
@@ -314,11 +314,11 @@ TEST_F(ZeroConfigHandOver, SetWzcControlOffClearsTheBitAndRestartsTheService) {
 
 TEST_F(ZeroConfigHandOver, UseZeroConfigWithoutTheAdaptersValueLeavesThisProgramInCharge) {
   Remake({"xp", "yes", "state = stopped\ninterface_key = no_value"});
-  const std::string registry = ReadFile("registry.reg");
+  const std::string registry = ReadFile("registry.reg") + ReadFile("registry.journal");
   WzcMode = WZC_MODE_OWN;
   EXPECT_FALSE(UseZeroConfig());
   EXPECT_EQ(WzcMode, WZC_MODE_OWN);
-  EXPECT_EQ(ReadFile("registry.reg"), registry) << "the service's own value is not made up";
+  EXPECT_EQ(ReadFile("registry.reg") + ReadFile("registry.journal"), registry) << "the service's own value is not made up";
   EXPECT_EQ(ServiceState(), SERVICE_RUNNING);
   EXPECT_EQ(GetWzcMode(), WZC_MODE_RUNNING) << "the service runs and leaves the adapter alone";
 }

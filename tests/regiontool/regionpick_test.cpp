@@ -189,14 +189,14 @@ TEST_F(RegionPickXp, TheRadioComesBackAsItWas) {
 TEST_F(RegionPickXp, EnterClosesWithoutChangingAnything) {
   Utility utility;
   ASSERT_NE(FindWindowA(nullptr, kUtilityTitle), nullptr);
-  const std::string registry_before = ReadFile(root_ / "registry.reg");
+  const std::string registry_before = ReadFile(root_ / "registry.reg") + ReadFile(root_ / "registry.journal");
   const auto card_before = zx::devices::FindByAdapter("card");
   StartProgram();
   HWND dlg = Dialog();
   D().ChooseComboItem(D().Control(dlg, kCountry), 35);
   D().Key(VK_RETURN);
   ASSERT_EQ(D().ExitCode(), std::optional<int>(0));
-  EXPECT_EQ(ReadFile(root_ / "registry.reg"), registry_before);
+  EXPECT_EQ(ReadFile(root_ / "registry.reg") + ReadFile(root_ / "registry.journal"), registry_before);
   EXPECT_EQ(zx::devices::FindByAdapter("card")->start_count, card_before->start_count);
   EXPECT_NE(FindWindowA(nullptr, kUtilityTitle), nullptr) << "the utility is left running";
   EXPECT_FALSE(utility.Ended());
@@ -379,14 +379,14 @@ TEST_F(RegionPickMachine, On98SeTheUtilityIsTerminatedAndARebootIsAskedFor) {
 // A user who is no administrator changes nothing and the program ends.
 TEST_F(RegionPickMachine, NonAdministratorChangesNothing) {
   MakeMachine(kXpTwoAdapters, zx::sim::InitOptions{std::nullopt, false});
-  const std::string registry_before = ReadFile(root_ / "registry.reg");
+  const std::string registry_before = ReadFile(root_ / "registry.reg") + ReadFile(root_ / "registry.journal");
   const std::uint32_t starts = zx::devices::FindByAdapter("card")->start_count;
   StartProgram();
   ChooseAndApply(35);
   ASSERT_EQ(D().ExitCode(), std::optional<int>(0));
   EXPECT_FALSE(D().MessageBox());
   for (const auto& event : D().Events()) EXPECT_NE(event.kind, "box") << event.detail;
-  EXPECT_EQ(ReadFile(root_ / "registry.reg"), registry_before);
+  EXPECT_EQ(ReadFile(root_ / "registry.reg") + ReadFile(root_ / "registry.journal"), registry_before);
   EXPECT_EQ(zx::devices::FindByAdapter("card")->start_count, starts);
   EXPECT_TRUE(zx::devices::FindByAdapter("card")->enabled);
 }
@@ -414,7 +414,7 @@ TEST_F(RegionPickMachine, RefusedSystemsTellTheUserAndEndWithExitCodeZero) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scenario);
     MakeMachine(c.scenario);
-    const std::string registry_before = ReadFile(root_ / "registry.reg");
+    const std::string registry_before = ReadFile(root_ / "registry.reg") + ReadFile(root_ / "registry.journal");
     StartProgram();
     auto box = D().MessageBox();
     ASSERT_TRUE(box);
@@ -424,7 +424,7 @@ TEST_F(RegionPickMachine, RefusedSystemsTellTheUserAndEndWithExitCodeZero) {
     EXPECT_TRUE(dlg == nullptr || !D().Visible(dlg)) << "the dialog is never shown";
     D().AnswerBox(IDOK);
     ASSERT_EQ(D().ExitCode(), std::optional<int>(0));
-    EXPECT_EQ(ReadFile(root_ / "registry.reg"), registry_before);
+    EXPECT_EQ(ReadFile(root_ / "registry.reg") + ReadFile(root_ / "registry.journal"), registry_before);
     driver_.reset();
   }
 }

@@ -446,14 +446,18 @@ TEST_F(ProfileStoreTest, SecretsStayInTheRegistry) {
   }
   // The machine's other files (the driver's logs and state among them) hold none of them.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
-    if (!entry.is_regular_file() || entry.path().filename() == zx::registry::kFileName) continue;
+    if (!entry.is_regular_file() || entry.path().filename() == zx::registry::kFileName ||
+        entry.path().filename() == zx::registry::kJournalFileName)
+      continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     for (const std::string& secret : secrets) EXPECT_EQ(text.str().find(secret), std::string::npos) << entry.path();
   }
-  EXPECT_EQ(std::filesystem::status(root_ / zx::registry::kFileName).permissions() & std::filesystem::perms::all,
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  for (const char* registry_file : {zx::registry::kFileName, zx::registry::kJournalFileName})
+    EXPECT_EQ(std::filesystem::status(root_ / registry_file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << registry_file;
 }
 
 class UserProfileStoreTest : public ProfileStoreTest {

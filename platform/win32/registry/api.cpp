@@ -143,9 +143,11 @@ LONG OnKey(HKEY hKey, REGSAM needed, F&& body) {
   return body(*key);
 }
 
-// The same for a change, `body(key, outcome)`: it runs inside the store's read-modify-write.
+// The same for a change, `body(key, outcome)`: it runs inside the store's read-modify-write, and
+// `record(changes)` is what the store keeps of it when it changed something.
 template <class F>
-LONG ChangeKey(HKEY hKey, REGSAM needed, F&& body) {
+LONG ChangeKey(HKEY hKey, REGSAM needed, Batch::Kind kind, const std::string& value_name, DWORD type,
+               const std::vector<BYTE>& data, F&& body) {
   std::optional<Base> base = BaseOf(hKey);
   if (!base) return ERROR_INVALID_HANDLE;
   if (!base->Allows(needed)) return ERROR_ACCESS_DENIED;
@@ -154,7 +156,9 @@ LONG ChangeKey(HKEY hKey, REGSAM needed, F&& body) {
   return store.Write([&](Tree&, ApplyOutcome& outcome) -> LONG {
     Key* key = Resolve(store, *base);
     if (!key) return ERROR_KEY_DELETED;
-    return body(*key, outcome);
+    LONG result = body(*key, outcome);
+    if (outcome.changed) outcome.record.push_back(Change{kind, base->root, base->names, value_name, type, data});
+    return result;
   });
 }
 
@@ -215,6 +219,7 @@ LONG CreateKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, L
     }
     outcome.changed = created_any;
     full = std::move(spelled);
+    if (created_any) outcome.record.push_back(Change{Batch::Kind::kCreateKey, base->root, full, {}, REG_NONE, {}});
     return ERROR_SUCCESS;
   });
   if (result != ERROR_SUCCESS) return result;
@@ -245,8 +250,8 @@ LONG SetValue(HKEY hKey, LPCSTR lpValueName, DWORD dwType, const BYTE* lpData, D
   std::string name = lpValueName ? lpValueName : "";
   if (!IsStorableName(name)) return ERROR_INVALID_PARAMETER;
   std::vector<BYTE> bytes = StoredBytes(dwType, lpData, cbData);
-  return ChangeKey(hKey, KEY_SET_VALUE, [&](Key& key, ApplyOutcome& outcome) -> LONG {
-    outcome.changed = key.SetValue(name, dwType, std::move(bytes));
+  return ChangeKey(hKey, KEY_SET_VALUE, Batch::Kind::kSetValue, name, dwType, bytes, [&](Key& key, ApplyOutcome& outcome) -> LONG {
+    outcome.changed = key.SetValue(name, dwType, bytes);
     return ERROR_SUCCESS;
   });
 }
@@ -295,7 +300,7 @@ LONG EnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueNa
 
 LONG DeleteValue(HKEY hKey, LPCSTR lpValueName) {
   std::string name = lpValueName ? lpValueName : "";
-  return ChangeKey(hKey, KEY_SET_VALUE, [&](Key& key, ApplyOutcome& outcome) -> LONG {
+  return ChangeKey(hKey, KEY_SET_VALUE, Batch::Kind::kDeleteValue, name, REG_NONE, {}, [&](Key& key, ApplyOutcome& outcome) -> LONG {
     outcome.changed = key.RemoveValue(name);
     return outcome.changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
@@ -321,8 +326,16 @@ LONG DeleteKey(HKEY hKey, LPCSTR lpSubKey, bool with_subkeys) {
     if (!target->subkeys().empty() && !with_subkeys) return ERROR_ACCESS_DENIED;
     parent->RemoveSubkey(full.back());
     outcome.changed = outcome.removed_keys = true;
+    outcome.record.push_back(Change{Batch::Kind::kDeleteKey, base->root, full, {}, REG_NONE, {}});
     return ERROR_SUCCESS;
   });
+}
+
+LONG FlushKey(HKEY hKey) {
+  if (!BaseOf(hKey)) return ERROR_INVALID_HANDLE;
+  Store& store = Store::Instance();
+  std::lock_guard<std::mutex> guard(store.mutex());
+  return store.Flush();
 }
 
 LONG CloseKey(HKEY hKey) {
@@ -382,5 +395,7 @@ LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
 }
 
 LSTATUS WINAPI SHDeleteKeyA(HKEY hkey, LPCSTR pszSubKey) { return Finish(DeleteKey(hkey, pszSubKey, true)); }
+
+LONG WINAPI RegFlushKey(HKEY hKey) { return Finish(FlushKey(hKey)); }
 
 LONG WINAPI RegCloseKey(HKEY hKey) { return Finish(CloseKey(hKey)); }

@@ -109,8 +109,9 @@ struct Change {
 };
 
 struct ApplyOutcome {
-  bool changed = false;       // something differs: the file must be written
+  bool changed = false;       // something differs: the change must be stored
   bool removed_keys = false;  // keys went away: cached key pointers are stale
+  std::vector<Change> record;  // what a write stores: replayed on the same tree, it does the same
 };
 void Apply(Tree& tree, const std::vector<Change>& changes, ApplyOutcome& outcome);
 

@@ -1,8 +1,18 @@
-// The registry file of the current machine and this process's copy of it.
+// The registry files of the current machine and this process's copy of them.
 //
-// The copy is valid while the file is the one it was read from: files are only ever replaced (by rename),
-// never changed in place, and the store keeps the file it read open, so its inode number cannot be
-// reused; one stat() per call therefore tells whether another process has written since.
+// The registry is the text file (registry.reg) and a journal beside it (registry.journal) that holds the
+// changes made since the text was last written, each appended whole under the machine-wide lock. A reader
+// brings its copy up to date by reading only the journal's new records; the journal is folded into a new
+// text (temporary file, fsync, rename) when it outgrows the text, and at a flush.
+//
+// The copy is valid while both files are the ones it was read from and the journal has not grown: files
+// are only replaced (by rename), never changed in place except by appending to the journal, and the store
+// keeps the text it read open, so its inode number cannot be reused; one stat() of each file per call
+// therefore tells whether another process has written since.
+//
+// Durability: an appended record is in the system's file cache when the call returns, so every process
+// sees it at once and a killed process loses nothing; it reaches the disk within a few seconds (a
+// background flush), at once with Flush(), and a fold always syncs.
 #pragma once
 
 #include <sys/stat.h>
@@ -13,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "journal.h"
 #include "model.h"
 
 namespace zx::registry::detail {
@@ -24,7 +35,7 @@ class Store {
   // Every use of the tree happens under this lock (via Read or Write).
   std::mutex& mutex() { return mutex_; }
 
-  // Brings the copy up to date with the file. ERROR_SUCCESS, ERROR_REGISTRY_CORRUPT (damaged file) or
+  // Brings the copy up to date with the files. ERROR_SUCCESS, ERROR_REGISTRY_CORRUPT (damaged file) or
   // ERROR_CANTREAD. Call with mutex() held.
   LONG Refresh();
   // The copy. Valid after a successful Refresh, until the lock is released.
@@ -36,9 +47,10 @@ class Store {
   // The system's error of the last write that gave ERROR_CANTWRITE (ENOSPC: the disk is full).
   int write_errno() const { return write_errno_; }
 
-  // A read-modify-write of the file: takes the machine-wide lock, refreshes, lets `change` modify the
-  // tree and, when it reports a change, writes the new file. `change(Tree&, ApplyOutcome&)` returns a
-  // registry error code and must leave the tree untouched when it fails. Call with mutex() held.
+  // A read-modify-write: takes the machine-wide lock, refreshes, lets `change` modify the tree and, when
+  // it reports a change, appends the change to the journal. `change(Tree&, ApplyOutcome&)` returns a
+  // registry error code, must leave the tree untouched when it fails, and puts into outcome.record the
+  // changes that replay what it did. Call with mutex() held.
   template <class F>
   LONG Write(F&& change) {
     LockFile lock;
@@ -50,8 +62,12 @@ class Store {
     result = change(tree_, outcome);
     if (outcome.removed_keys) ++epoch_;
     if (result != ERROR_SUCCESS || !outcome.changed) return result;
-    return Save();
+    return Append(outcome.record);
   }
+
+  // Writes the journal's changes into the text and syncs both to the disk: RegFlushKey. Call with
+  // mutex() held.
+  LONG Flush();
 
  private:
   class LockFile {
@@ -66,18 +82,37 @@ class Store {
     int fd_ = -1;
   };
 
+  struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;  // 0: there is no such file
+    bool operator==(const FileId& other) const { return dev == other.dev && ino == other.ino; }
+  };
+
   void BindToCurrentRoot();
-  void Forget();  // drop the copy: the next Refresh reads the file again
+  void Forget();  // drop the copy: the next Refresh reads the files again
+  void ForgetJournal();
   LONG Load();
-  LONG Save();
+  void LoadJournal();
+  LONG ReadNewRecords();
+  void ApplyRecords(std::string_view bytes);
+  LONG Append(const std::vector<Change>& changes);
+  LONG StartJournal();
+  LONG Fold();
+  LONG SaveText();
   bool SameFile(const struct stat& st) const;
+  LONG FailWrite();
 
   std::mutex mutex_;
   std::string root_;  // the machine root the copy belongs to
-  std::filesystem::path file_, lock_file_, temp_file_;
+  std::filesystem::path file_, lock_file_, temp_file_, journal_file_, journal_temp_file_;
   enum class State { kUnknown, kMissing, kLoaded, kDamaged } state_ = State::kUnknown;
-  int fd_ = -1;  // the file the copy was read from, held open
+  int fd_ = -1;  // the text the copy was read from, held open
   struct stat identity_ {};
+  JournalBase base_;          // the text's size and hash: the journal that follows it names them
+  FileId journal_id_;         // the journal file read (ino 0: none)
+  int journal_fd_ = -1;       // held open while it follows the text: only growth needs looking at
+  bool journal_follows_ = false;  // its header names our text: its records are ours
+  off_t journal_end_ = 0;     // where its good records end (what was read and applied)
   Tree tree_;
   std::optional<std::string> damage_;
   std::uint64_t epoch_ = 1;

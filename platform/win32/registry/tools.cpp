@@ -35,6 +35,7 @@ void WriteChanges(const std::vector<Change>& changes, const std::string& what) {
   std::lock_guard<std::mutex> guard(store.mutex());
   LONG result = store.Write([&](detail::Tree& tree, detail::ApplyOutcome& outcome) -> LONG {
     detail::Apply(tree, changes, outcome);
+    outcome.record = changes;
     return ERROR_SUCCESS;
   });
   if (result != ERROR_SUCCESS) ThrowFor(result, store, what);
@@ -49,6 +50,13 @@ std::optional<std::string> LoadError() {
   if (result == ERROR_REGISTRY_CORRUPT) return store.damage();
   if (result != ERROR_SUCCESS) return std::string(kFileName) + ":0: cannot be read";
   return std::nullopt;
+}
+
+void Flush() {
+  Store& store = Store::Instance();
+  std::lock_guard<std::mutex> guard(store.mutex());
+  LONG result = store.Flush();
+  if (result != ERROR_SUCCESS) ThrowFor(result, store, "cannot write the registry");
 }
 
 std::string Export(const std::string& key_path) {

@@ -300,7 +300,8 @@ TEST_F(ZxsimTest, AFullDiskGivesClearErrorsAndLosesNothing) {
   machine_ = disk / "machine";
   ASSERT_EQ(Zxsim("init").code, 0);
   std::filesystem::remove(machine_ / "clock");  // made anew on the full disk by the next program
-  const std::string settings = TextOf(machine_ / "machine.ini"), registry = TextOf(machine_ / "registry.reg");
+  const std::string settings = TextOf(machine_ / "machine.ini"),
+                    registry = TextOf(machine_ / "registry.reg") + TextOf(machine_ / "registry.journal");
   Write(dir_ / "change.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Grown]\n\"v\"=\"" + std::string(4000, 'x') + "\"\n");
   {
     std::ofstream fill(disk / "fill", std::ios::binary);
@@ -327,7 +328,7 @@ TEST_F(ZxsimTest, AFullDiskGivesClearErrorsAndLosesNothing) {
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
   }
   EXPECT_EQ(TextOf(machine_ / "machine.ini"), settings);
-  EXPECT_EQ(TextOf(machine_ / "registry.reg"), registry);
+  EXPECT_EQ(TextOf(machine_ / "registry.reg") + TextOf(machine_ / "registry.journal"), registry);
   EXPECT_EQ(FilesNamed(machine_, ".tmp"), std::vector<std::string>{});
   EXPECT_EQ(FilesNamed(machine_, "machine.ini."), std::vector<std::string>{"machine.ini.lock"});
   EXPECT_EQ(FilesNamed(disk, "."), std::vector<std::string>{});  // no machine half-made or set aside
@@ -449,11 +450,12 @@ TEST_F(ZxsimTest, RegistryExportLeavesSecretsOut) {
   }
 
   // Importing the masked text again changes nothing: the values left out keep their data.
-  const std::string before = ReadText(machine_ / "registry.reg");
+  auto registry = [&] { return ReadText(machine_ / "registry.reg") + ReadText(machine_ / "registry.journal"); };
+  const std::string before = registry();
   ASSERT_EQ(Zxsim("reg export '" + key + "' '" + (dir_ / "masked.reg").string() + "'").code, 0);
   ASSERT_EQ(Zxsim("reg import '" + (dir_ / "masked.reg").string() + "'").code, 0);
   EXPECT_EQ(Zxsim("reg export --secrets '" + key + "'").out, whole.out);
-  EXPECT_EQ(ReadText(machine_ / "registry.reg"), before);
+  EXPECT_EQ(registry(), before);
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 // The registry of the simulated machine: the Windows registry calls, and a C++ interface for the tools
 // and tests (zx::registry).
 //
-// The whole registry is one REGEDIT4 text file, <machine root>/registry.reg, that a person can read and
-// diff. Every process of the machine shares it:
-//  - reads come from an in-process copy that is checked against the file with one stat() per call and
-//    re-read only when another process has replaced the file;
-//  - every change is a read-modify-write under an advisory lock (flock on registry.reg.lock) that writes
-//    registry.reg.tmp, flushes it and renames it over registry.reg, so a crash at any moment leaves either
-//    the old or the new file;
+// The registry is one REGEDIT4 text file, <machine root>/registry.reg, that a person can read and diff,
+// and a journal beside it, registry.journal, of the changes made since the text was last written. Every
+// process of the machine shares them:
+//  - reads come from an in-process copy that is checked against the files with one stat() of each per
+//    call; another process's changes are read from the journal's new end, the text again only when it
+//    was replaced;
+//  - every change is appended to the journal as one record under an advisory lock (flock on
+//    registry.reg.lock), so it costs what it changes; a batch is one record. Once the journal is larger
+//    than the text (or at RegFlushKey) it is folded in: registry.reg.tmp is written, synced and renamed
+//    over registry.reg, then the journal starts afresh;
+//  - an acknowledged change is seen by every process at once and survives the kill of any process at
+//    any moment (a record cut short is ignored, and cut off by the next writer); it reaches the disk
+//    within a few seconds, or when RegFlushKey returns;
 //  - a damaged file is never read as an empty registry and never overwritten: every call fails with
 //    ERROR_REGISTRY_CORRUPT until the file is repaired, and zx::registry::LoadError() says where.
 //
@@ -105,6 +111,8 @@ LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
 // Deletes a key without subkeys (on the 9x family, with its subkeys). An empty subkey names hKey itself.
 LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
 LONG WINAPI RegCloseKey(HKEY hKey);
+// Writes every change made so far into the registry file and brings it to the disk.
+LONG WINAPI RegFlushKey(HKEY hKey);
 // Deletes a key with all its subkeys and values (shell helper, declared by <shlwapi.h> too).
 LSTATUS WINAPI SHDeleteKeyA(HKEY hkey, LPCSTR pszSubKey);
 
@@ -113,6 +121,8 @@ namespace zx::registry {
 inline constexpr const char* kFileName = "registry.reg";
 inline constexpr const char* kLockFileName = "registry.reg.lock";
 inline constexpr const char* kTempFileName = "registry.reg.tmp";
+inline constexpr const char* kJournalFileName = "registry.journal";
+inline constexpr const char* kJournalTempFileName = "registry.journal.tmp";
 
 // A failure of the C++ interface. what() is "<file>:<line>: <reason>" for a text that does not parse
 // (line 0 when no line is at fault), or a plain reason.
@@ -137,14 +147,17 @@ std::optional<std::string> LoadError();
 // registry file holds it. Throws Error when the key does not exist or the registry is damaged.
 std::string Export(const std::string& key_path);
 
-// Applies REGEDIT4 text with one write of the registry file, all or nothing: sections create keys,
+// Writes every change into the registry file and brings it to the disk (RegFlushKey); throws Error when
+// the registry is damaged or cannot be written.
+void Flush();
+
+// Applies REGEDIT4 text as one change, all or nothing: sections create keys,
 // "name"=data lines set values ("text", dword:xxxxxxxx, hex:bytes, hex(N):bytes, with "\" line
 // continuation), [-key] deletes a key with its subkeys and "name"=- deletes a value. Errors name
 // `source_name` and the line ("<source_name>:LINE: reason"); then nothing is changed.
 void Import(const std::string& text, const std::string& source_name = "import");
 
-// Many changes applied with one write of the registry file (one lock, one flush, one rename), in the
-// order they were added. Keys are created as needed; values follow the REG_SZ size rule of RegSetValueExA.
+// Many changes applied as one (one lock, one journal record), in the order they were added. Keys are created as needed; values follow the REG_SZ size rule of RegSetValueExA.
 // The batch is the machine's own hand: it does not apply the user's access rights.
 class Batch {
  public:

@@ -43,7 +43,9 @@ class RegistryTest : public ::testing::Test {
 
   std::filesystem::path RegFilePath() const { return root_ / kFileName; }
 
+  // The registry file's text once every change is written into it (a damaged file stays as it is).
   std::string FileText() const {
+    RegFlushKey(HKEY_LOCAL_MACHINE);
     std::ifstream in(RegFilePath(), std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();

@@ -143,6 +143,48 @@ TEST_F(RegistryProcesses, KilledWriterLosesOnlyUnfinished) {
   EXPECT_TRUE(WriteText("Software\\Killed", "after", "x")) << "no lock is left behind";
 }
 
+// A profile save (55 values into one key, one call each) killed half way: every value whose call
+// returned before the kill is there, and the registry reads.
+TEST_F(RegistryProcesses, AProfileSaveKilledHalfWayKeepsEveryAcknowledgedValue) {
+  constexpr int kValues = 55;
+  std::mt19937 random(static_cast<unsigned>(::testing::UnitTest::GetInstance()->random_seed()));
+  std::vector<int> acknowledged(kValues, -1);  // the last save whose value returned, per value
+  for (int round = 0; round < 20; ++round) {
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    pid_t pid = Spawn([&] {
+      ::close(report[0]);
+      for (int save = round * 100000;; ++save) {
+        for (int v = 0; v < kValues; ++v) {
+          if (!WriteText("Software\\Driver\\Profile\\Station\\Office", "V" + std::to_string(v),
+                         std::to_string(save)))
+            return false;
+          int done[2] = {v, save};
+          if (::write(report[1], done, sizeof done) != sizeof done) return false;
+        }
+      }
+    });
+    ::close(report[1]);
+    int done[2] = {0, 0};
+    ASSERT_EQ(::read(report[0], done, sizeof done), static_cast<ssize_t>(sizeof done));
+    acknowledged[done[0]] = done[1];
+    ::usleep(200 + random() % 5000);
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(Wait(pid), 128 + SIGKILL) << "the writer failed before it was killed";
+    while (::read(report[0], done, sizeof done) == sizeof done) acknowledged[done[0]] = done[1];
+    ::close(report[0]);
+
+    ASSERT_EQ(zx::registry::LoadError(), std::nullopt) << "round " << round;
+    for (int v = 0; v < kValues; ++v) {
+      if (acknowledged[v] < 0) continue;
+      std::optional<std::string> stored = ReadText("Software\\Driver\\Profile\\Station\\Office", "V" + std::to_string(v));
+      ASSERT_TRUE(stored) << "round " << round << " value " << v;
+      // The kill may come after the write and before its report: the stored save is never older.
+      EXPECT_GE(std::stoi(*stored), acknowledged[v]) << "round " << round << " value " << v;
+    }
+  }
+}
+
 TEST_F(RegistryProcesses, AnOpenHandleSeesAnotherProcessesChangesAndDeletion) {
   ASSERT_TRUE(WriteText("Software\\Driver\\Profile", "Channel", "1"));
   HKEY key = nullptr;
