@@ -52,7 +52,9 @@ constexpr const char* kUsage =
     "  cert add MY|ROOT FILE [--friendly-name TEXT] [--private-key]\n"
     "                                       copy a DER or PEM certificate into a store\n"
     "  cert remove MY|ROOT SHA1|STEM        remove a certificate by its SHA-1 hash or file stem\n"
-    "  check FILE                           validate a scenario file\n";
+    "  check FILE                           validate a scenario file\n"
+    "logs: the machine's log/*.log (services, process, tools, shell, supplicant) and each adapter's\n"
+    "  adapters/ID/driver.log, each below 1 MB and moved to NAME.1 past it: at most 2 MB a log\n";
 
 struct UsageError {
   std::string message;

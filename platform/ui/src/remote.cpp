@@ -116,6 +116,17 @@ void WriteAtomically(const fs::path& file, const std::string& text) {
   fs::rename(tmp, file, ec);
 }
 
+// A record is written again only when its text changed (or the file went): the programs record their
+// windows and icons on every change they make, most of which leave the record as it was.
+void RecordIfChanged(const fs::path& file, const std::string& text) {
+  static auto* written = new std::map<std::string, std::string>;  // never destroyed: records go at exit
+  auto it = written->find(file.string());
+  std::error_code ec;
+  if (it != written->end() && it->second == text && fs::exists(file, ec)) return;
+  WriteAtomically(file, text);
+  (*written)[file.string()] = text;
+}
+
 std::string Hex(HWND h) {
   std::ostringstream s;
   s << std::hex << reinterpret_cast<std::uint64_t>(h);
@@ -419,7 +430,7 @@ void RecordTopLevelWindows() {
   }
   if (!text.empty()) EnsureInbox();
   std::call_once(g_cleanup_once, RemoveRecordsAtTheEnd);
-  WriteAtomically(WindowsDir() / (std::to_string(::getpid()) + ".windows"), text);
+  RecordIfChanged(WindowsDir() / (std::to_string(::getpid()) + ".windows"), text);
 }
 
 void RecordTray() {
@@ -428,7 +439,7 @@ void RecordTray() {
     text += Hex(t.hwnd) + "\t" + std::to_string(t.id) + "\t" + std::to_string(t.callback) + "\t" +
             std::to_string(zx::gdi::IconResourceId(t.icon)) + "\t" + Escape(t.tip) + "\n";
   std::call_once(g_cleanup_once, RemoveRecordsAtTheEnd);
-  WriteAtomically(WindowsDir() / (std::to_string(::getpid()) + ".tray"), text);
+  RecordIfChanged(WindowsDir() / (std::to_string(::getpid()) + ".tray"), text);
 }
 
 }  // namespace zx::ui::detail

@@ -29,6 +29,10 @@ std::vector<size_t> Shown() {
   return out;
 }
 
+bool SameLook(const TrayIcon& a, const TrayIcon& b) {
+  return a.callback == b.callback && a.icon == b.icon && a.tip == b.tip && a.hidden == b.hidden;
+}
+
 size_t TipLimit(DWORD size) { return size == NOTIFYICONDATAA_V1_SIZE ? 63 : 127; }
 
 std::string CutTip(const char* tip, size_t limit) {
@@ -254,13 +258,17 @@ BOOL WINAPI Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
       icons.push_back(t);
       break;
     }
-    case NIM_MODIFY:
+    case NIM_MODIFY: {
       if (it == icons.end()) return FALSE;
+      const TrayIcon before = *it;
       apply(*it);
+      // A program that sets its icon on every poll mostly sets what is there: nothing to draw or record.
+      if (SameLook(before, *it)) return TRUE;
       // A tip on show follows the icon's new text.
       if ((data->uFlags & NIF_TIP) && it->key == g_tip.icon && g_tip.window && IsWindowVisible(g_tip.window))
         ShowTip(*it);
       break;
+    }
     case NIM_DELETE:
       if (it == icons.end()) return FALSE;
       if (it->key == g_tip.icon) TrayIconLeft();

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <cerrno>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -238,25 +239,67 @@ std::string UnescapeLogText(std::string_view text) {
   return out;
 }
 
-void AppendMachineLog(std::string_view name, std::string_view text) {
-  fs::path folder = zx::machine::Root() / "log";
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  char prefix[96];
-  std::snprintf(prefix, sizeof prefix, "t=%llu pid=%u ", static_cast<unsigned long long>(zx::clock::Now()),
-                static_cast<unsigned>(::getpid()));
-  std::string line = prefix + zx::paths::ImageName() + ": " + std::string(text) + "\n";
-  int fd = ::open((folder / std::string(name)).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;  // a log that cannot be written must not change what the call does
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
+namespace {
+
+LogPosition PositionOf(const struct stat& st) {
+  return LogPosition{static_cast<std::uintmax_t>(st.st_dev), static_cast<std::uintmax_t>(st.st_ino),
+                     static_cast<std::uintmax_t>(st.st_size)};
+}
+
+bool WriteWhole(int fd, std::string_view line) {
   for (size_t done = 0; done < line.size();) {
     ssize_t n = ::write(fd, line.data() + done, line.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
-  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+LogPosition CurrentLogPosition(const fs::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? PositionOf(st) : LogPosition{};
+}
+
+// Every writer locks the file it opened and then checks that it is still the log: one that another
+// writer moved aside meanwhile is let go and the new one opened.
+LogPosition AppendBoundedLog(const fs::path& file, std::string_view line) {
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return {};
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat mine {}, now {};
+    const bool current = ::fstat(fd, &mine) == 0 && ::stat(file.c_str(), &now) == 0 && mine.st_ino == now.st_ino &&
+                         mine.st_dev == now.st_dev;
+    const bool full = mine.st_size > 0 && static_cast<std::uintmax_t>(mine.st_size) + line.size() > kLogLimit;
+    if (current && full) {
+      fs::path older = file;
+      older += ".1";
+      ::rename(file.c_str(), older.c_str());
+    }
+    if (!current || full) {
+      ::close(fd);
+      continue;
+    }
+    LogPosition position;
+    if (WriteWhole(fd, line) && ::fstat(fd, &mine) == 0) position = PositionOf(mine);
+    ::close(fd);
+    return position;
+  }
+  return {};
+}
+
+void AppendMachineLog(std::string_view name, std::string_view text) {
+  char prefix[96];
+  std::snprintf(prefix, sizeof prefix, "t=%llu pid=%u ", static_cast<unsigned long long>(zx::clock::Now()),
+                static_cast<unsigned>(::getpid()));
+  AppendBoundedLog(zx::machine::Root() / "log" / std::string(name),
+                   prefix + zx::paths::ImageName() + ": " + std::string(text) + "\n");
 }
 
 }  // namespace zx::process

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "call_log.h"
 #include "win32/clock.h"
 #include "win32/machine.h"
 #include "win32/process.h"
@@ -97,8 +98,18 @@ std::string Hex(DWORD value) {
   return buf;
 }
 
+bool IsStatusQuery(const std::string& call) {
+  for (const char* name : {"OpenSCManagerA ", "OpenServiceA ", "QueryServiceStatus ", "CloseServiceHandle "})
+    if (call.rfind(name, 0) == 0) return true;
+  return false;
+}
+
 void Log(const std::string& call, const std::string& result) {
-  zx::process::AppendMachineLog("services.log", call + " -> " + result);
+  std::string line = call + " -> " + result;
+  if (IsStatusQuery(call) && result.rfind("OK", 0) == 0)
+    zx::services::detail::CallLog::Instance().Query(std::move(line));
+  else
+    zx::services::detail::CallLog::Instance().Change(line);
 }
 
 // Fails a call: logs it, sets the last error, returns `failed`.
@@ -247,6 +258,7 @@ BOOL WINAPI StartServiceA(SC_HANDLE hService, DWORD dwNumServiceArgs, LPCSTR* lp
 
 BOOL WINAPI CloseServiceHandle(SC_HANDLE hSCObject) {
   std::unique_ptr<ScObject> object;
+  bool last = false;
   {
     HandleTable& t = Table();
     std::lock_guard<std::mutex> guard(t.lock);
@@ -254,11 +266,13 @@ BOOL WINAPI CloseServiceHandle(SC_HANDLE hSCObject) {
     if (it != t.objects.end()) {
       object = std::move(it->second);
       t.objects.erase(it);
+      last = t.objects.empty();
     }
   }
   std::string call = "CloseServiceHandle " + Hex(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(hSCObject)));
   if (!object) return Fail(call, ERROR_INVALID_HANDLE, FALSE);
   Log(call, "OK");
+  if (last) zx::services::detail::CallLog::Instance().HandlesClosed();
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }

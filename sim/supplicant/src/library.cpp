@@ -1,6 +1,5 @@
 #include "library.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,13 +10,13 @@
 #include "win32/clock.h"
 #include "win32/machine.h"
 #include "win32/message.h"
+#include "win32/process.h"
 #include "win32/sync.h"
 
 namespace zx::supplicant {
 namespace {
 
 constexpr UINT kPumpPeriodMs = 100;
-constexpr std::uintmax_t kLogRotateBytes = 1024 * 1024;  // then the log moves to supplicant.log.1
 
 std::uint32_t Now32() { return static_cast<std::uint32_t>(zx::clock::Now()); }
 
@@ -231,22 +230,8 @@ void Library::PumpLocked() {
 std::filesystem::path Library::LogFile() const { return zx::machine::Root() / "log" / "supplicant.log"; }
 
 void Library::Log(const std::string& text) const {
-  const std::filesystem::path file = LogFile();
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  if (std::filesystem::file_size(file, ec) > kLogRotateBytes && !ec) {
-    std::filesystem::path old = file;
-    old += ".1";
-    std::filesystem::rename(file, old, ec);
-  }
-  const std::string line = "t=" + std::to_string(zx::clock::Now()) + " pid=" + std::to_string(::getpid()) + " " +
-                           text + "\n";
-  // One write per line with O_APPEND: lines of several processes never interleave.
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  ssize_t written = ::write(fd, line.data(), line.size());
-  (void)written;
-  ::close(fd);
+  zx::process::AppendBoundedLog(LogFile(), "t=" + std::to_string(zx::clock::Now()) + " pid=" + std::to_string(::getpid()) +
+                                               " " + text + "\n");
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -24,6 +24,8 @@
 // Every start and every termination is logged in <root>/log/process.log, one line each.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -233,7 +235,22 @@ bool OnThisMachine(DWORD pid);
 // The machine's logs: <root>/log/<name>, one line per event, prefixed "t=<clock ms> pid=<pid> <image>: ".
 // Lines are appended whole (several processes write at once). Control characters and '%' in `text`
 // should go through EscapeLogText so that a line stays one line; UnescapeLogText reverses it.
+// A log is bounded as AppendBoundedLog says.
 void AppendMachineLog(std::string_view name, std::string_view text);
+
+// A log of the machine keeps at most kLogLimit bytes: a line that would take it past the limit first
+// moves it to "<file>.1" (replacing the older one), so a log and its older part together never hold
+// more than twice the limit, the newest lines kept.
+inline constexpr std::uintmax_t kLogLimit = 1024 * 1024;
+struct LogPosition {
+  std::uintmax_t device = 0, inode = 0, size = 0;  // the file the line went into, and its size after it
+  bool operator==(const LogPosition& other) const = default;
+};
+// Appends one whole line (it should end in '\n') to a log file, creating its folder; a log that cannot be
+// written is left alone (logging never changes what a call does). Returns where the line went.
+LogPosition AppendBoundedLog(const std::filesystem::path& file, std::string_view line);
+// Where the log file ends now (all zero when there is none).
+LogPosition CurrentLogPosition(const std::filesystem::path& file);
 std::string EscapeLogText(std::string_view text);
 std::string UnescapeLogText(std::string_view text);
 
