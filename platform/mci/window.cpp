@@ -35,6 +35,7 @@ struct Animation {
   std::uint64_t play_start_ms = 0;
   HWND notify = nullptr;
   MCIERROR last_error = 0;
+  bool dozing = false;  // playing in a hidden window: no frame timer until it paints again
 };
 
 struct Registry {
@@ -103,6 +104,29 @@ void Halt(Animation& a, int mode) {
   if (a.mode == MCI_MODE_PLAY) Notify(a, MCI_NOTIFY_ABORTED);
   KillTimer(a.hwnd, kFrameTimer);
   a.mode = mode;
+  a.dozing = false;
+}
+
+UINT FramePeriodMs(const Animation& a) { return std::max<UINT>(1, a.movie->frame_period_us / 1000); }
+
+// A movie playing where nobody sees it draws nothing: the frame follows the clock anyway (Advance), so
+// the timer waits for the window to paint again. A play that ends keeps one timer for its end, which
+// its caller may wait to hear of.
+void Doze(Animation& a) {
+  a.dozing = true;
+  if (a.playing_repeat) {
+    KillTimer(a.hwnd, kFrameTimer);
+    return;
+  }
+  const std::uint64_t end_ms = a.play_start_ms + (static_cast<std::uint64_t>(a.to - a.play_from) * a.movie->frame_period_us) / 1000;
+  const std::uint64_t now = zx::clock::Now();
+  SetTimer(a.hwnd, kFrameTimer, static_cast<UINT>(std::max<std::uint64_t>(FramePeriodMs(a), end_ms > now ? end_ms - now : 0)), nullptr);
+}
+
+void WakeUp(Animation& a) {
+  if (!a.dozing || !IsWindowVisible(a.hwnd)) return;  // the frame's own change may paint it while hidden
+  a.dozing = false;
+  if (a.mode == MCI_MODE_PLAY) SetTimer(a.hwnd, kFrameTimer, FramePeriodMs(a), nullptr);
 }
 
 void Close(Animation& a) {
@@ -172,8 +196,8 @@ MCIERROR Play(Animation& a, DWORD flags, const MCI_PLAY_PARMS* p) {
   a.play_start_ms = zx::clock::Now();
   a.mode = MCI_MODE_PLAY;
   a.notify = (flags & MCI_NOTIFY) && p ? reinterpret_cast<HWND>(p->dwCallback) : nullptr;
-  const UINT period = std::max<UINT>(1, a.movie->frame_period_us / 1000);
-  SetTimer(a.hwnd, kFrameTimer, period, nullptr);
+  a.dozing = false;
+  SetTimer(a.hwnd, kFrameTimer, FramePeriodMs(a), nullptr);
   InvalidateRect(a.hwnd, nullptr, FALSE);
   return 0;
 }
@@ -243,6 +267,7 @@ const char* ModeName(int mode) {
 }
 
 void Paint(Animation& a) {
+  WakeUp(a);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(a.hwnd, &ps);
   RECT client{};
@@ -285,6 +310,7 @@ LRESULT CALLBACK AnimationProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TIMER:
       if (wp == kFrameTimer) {
         Advance(*a);
+        if (a->mode == MCI_MODE_PLAY && !IsWindowVisible(hwnd)) Doze(*a);
         return 0;
       }
       break;

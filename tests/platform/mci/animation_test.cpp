@@ -226,6 +226,55 @@ TEST_F(AnimationTest, NotificationsReachTheCallbackWindow) {
   DestroyWindow(avi);
 }
 
+// Hidden, a movie takes no frame timer (a position asked for still follows the clock), and it plays on
+// once its window is shown again. A play that ends while hidden still tells its caller at the end.
+TEST_F(AnimationTest, AHiddenMovieTakesNoFramesAndPlaysOnWhenShown) {
+  Write("small.avi", SmallMovie(10));
+  HWND avi = Create("small.avi");
+  ASSERT_NE(avi, nullptr);
+  static int ticks = 0;
+  static WNDPROC animation = nullptr;
+  animation = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(avi, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(
+      +[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_TIMER) ++ticks;
+        return CallWindowProcA(animation, h, m, w, l);
+      })));
+  ASSERT_EQ(PlayLoop(avi), 0u);
+  Advance(150);
+  EXPECT_GT(ticks, 0);
+  ShowWindow(parent_, SW_HIDE);
+  Advance(100);  // the first tick in the dark puts the timer to sleep
+  ticks = 0;
+  Advance(500);
+  EXPECT_EQ(ticks, 0) << "a hidden movie kept its frame timer";
+  EXPECT_EQ(SendMessageA(avi, MCIWNDM_GETPOSITION, 0, 0), 7);  // 750 ms at 10 frames a second
+  ShowWindow(parent_, SW_SHOW);
+  Pump();
+  Advance(200);
+  EXPECT_GT(ticks, 0) << "shown again, the movie did not play on";
+  EXPECT_EQ(zx::mci::StateOf(avi)->frame, 9);
+
+  static std::vector<WPARAM> codes;
+  codes.clear();
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == MM_MCINOTIFY) codes.push_back(w);
+    return DefWindowProcA(h, m, w, l);
+  };
+  wc.lpszClassName = "McHiddenNotify";
+  RegisterClassA(&wc);
+  HWND sink = Track(CreateWindowExA(0, "McHiddenNotify", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+  ShowWindow(parent_, SW_HIDE);
+  const auto device = static_cast<MCIDEVICEID>(SendMessageA(avi, MCIWNDM_GETDEVICEID, 0, 0));
+  MCI_PLAY_PARMS play{reinterpret_cast<DWORD_PTR>(sink), 0, 0};
+  ASSERT_EQ(mciSendCommandA(device, MCI_PLAY, MCI_NOTIFY | MCI_FROM, reinterpret_cast<DWORD_PTR>(&play)), 0u);
+  Advance(1100);
+  Pump();
+  EXPECT_EQ(codes, std::vector<WPARAM>{MCI_NOTIFY_SUCCESSFUL});
+  EXPECT_EQ(zx::mci::StateOf(avi)->mode, MCI_MODE_STOP);
+  DestroyWindow(avi);
+}
+
 TEST_F(AnimationTest, MissingAndDamagedFilesGiveNoWindow) {
   const Bytes good = SmallMovie(2);
   auto patched = [&](std::size_t at, std::uint32_t v) {
