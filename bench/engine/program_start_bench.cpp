@@ -120,7 +120,7 @@ void BM_IdlePollTick(benchmark::State& state) {
       state.SkipWithError("no icon within 20 s");
       break;
     }
-    std::this_thread::sleep_for(std::chrono::seconds(3));  // the first scan done, the survey filled
+    std::this_thread::sleep_for(std::chrono::seconds(6));  // the first scans done, the survey filled
     const double before = CpuMsOf(pid);
     std::this_thread::sleep_for(std::chrono::milliseconds(kTicks * kTickMs));
     const double used = CpuMsOf(pid) - before;

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "win32/errors.h"
@@ -29,8 +30,9 @@ bool ReadFile(LPCSTR name, std::vector<unsigned char>* bytes) {
   return true;
 }
 
-// A bitmap of another size than its own is scaled by nearest pixel.
-zx::gdi::Surface Scaled(const zx::gdi::Surface& picture, int cx, int cy) {
+// A bitmap of another size than its own is scaled by nearest pixel; one of its own size is passed on
+// as it is, not copied (the skin loads dozens of them at start).
+zx::gdi::Surface Scaled(zx::gdi::Surface picture, int cx, int cy) {
   if ((cx == 0 || cx == picture.Width()) && (cy == 0 || cy == picture.Height())) return picture;
   const int w = cx ? cx : picture.Width(), h = cy ? cy : picture.Height();
   zx::gdi::Surface out(w, h, 0);
@@ -45,7 +47,7 @@ HBITMAP BitmapFromBytes(std::span<const unsigned char> bytes, int cx, int cy, co
   bool bottom_up = true;
   if (!zx::gdi::ReadBmp(bytes, &picture, &error, &bottom_up)) return SetLastError(ERROR_INVALID_DATA), nullptr;
   if (cx < 0 || cy < 0 || cx > 16384 || cy > 16384) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
-  return zx::gdi::CreateDibFromSurface(Scaled(picture, cx, cy), bottom_up, file_name);
+  return zx::gdi::CreateDibFromSurface(Scaled(std::move(picture), cx, cy), bottom_up, file_name);
 }
 
 HANDLE BitmapFromFile(LPCSTR name, int cx, int cy) {
