@@ -44,6 +44,17 @@ std::string MoreKindsScenario() {
          "security = wpa-none\npsk = passphrase:\"peers pass phrase\"\n";
 }
 
+// Beside the default ones, an ad hoc cell of WEP and an access point of WPA-PSK hiding its SSID.
+std::string WepAndHiddenScenario() {
+  std::string text = Replace(SecurityScenario(), "vault = -60", "vault = -60\nwepcell = -62\nquiet = -58");
+  return text +
+         "\n[ap.wepcell]\nssid = \"wepcell\"\nmode = adhoc\nbssid = 02-00-5E-10-00-09\nchannel = 5\nphy = b\n"
+         "security = wep\nwep_keys = 1122334455, , ,\nwep_tx_key = 1\n"
+         "\n[ap.quiet]\nssid = \"quiet\"\nbssid = 00-11-22-33-44-CC\nchannel = 9\nphy = g\nsecurity = wpa-psk\n"
+         "wpa_group = tkip\nwpa_pairwise = tkip\npsk = passphrase:\"quiet phrase 2026\"\nhidden = yes\n"
+         "network = homenet\n";
+}
+
 class SurveySecurityTest : public SurveyPageFixture {
  protected:
   // Connected to street-free, the sheet open on the Site Survey page (the skinned survey's watch
@@ -199,6 +210,56 @@ TEST_F(SurveySecurityTest, WepKeyBlocks) {
   EXPECT_EQ(driver.tx_key, 0) << "the default key is the transmit key";
   Ui().Advance(12000);
   EXPECT_EQ(World().Snapshot("card").bss_ssid, "cafe");
+}
+
+// Shared WEP to an access point, WEP to an ad hoc cell (by its SSID), and a WPA-PSK access point hiding
+// its SSID, whose pass phrase is salted with the SSID typed into the prompt: each joins, and the hidden
+// one with the right SSID only.
+TEST_F(SurveySecurityTest, WepKindsAndHiddenWpaPsk) {
+  struct Case {
+    const char* what;
+    const char* bssid;
+    const char* typedSsid;  // into the hidden-SSID prompt, "" for none
+    int auth;               // -1: as the dialog presets it
+    int keyEdit;
+    const char* key;
+    const char* joinedBy;
+    const char* authMode;  // OID_802_11_AUTHENTICATION_MODE sent
+    const char* ssid;      // the network the card is on afterwards, "" for none
+  } cases[] = {
+      {"shared WEP", "00-11-22-33-44-77", "", AUTH_INDEX_SHARED, IDC_AUTHSECU_HEX_KEY1, "0a1b2c3d4e",
+       "OID_802_11_BSSID", "01000000", "cafe"},
+      {"ad hoc WEP", "02-00-5E-10-00-09", "", -1, IDC_AUTHSECU_HEX_KEY1, "1122334455", "OID_802_11_SSID", "00000000",
+       "wepcell"},
+      {"hidden WPA-PSK", "00-11-22-33-44-CC", "quiet", -1, IDC_AUTHSECU_PSK, "quiet phrase 2026", "OID_802_11_SSID",
+       "04000000", "quiet"},
+      {"hidden WPA-PSK, another SSID typed", "00-11-22-33-44-CC", "quieter", -1, IDC_AUTHSECU_PSK, "quiet phrase 2026",
+       "OID_802_11_SSID", "04000000", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenShowing(WepAndHiddenScenario(), c.bssid, true);
+    Ui().ChooseListRow(List(), Row(c.bssid, SURVEY_PAGE_COLUMN_BSSID));
+    const size_t from = LogSize();
+    Ui().ClickControl(PageWindow(), IDC_SURVEYPAGE_CONNECT);
+    if (*c.typedSsid) {
+      HWND prompt = Ui().FindWindow(" ");
+      ASSERT_NE(prompt, nullptr);
+      Ui().Click(Ui().Control(prompt, IDC_HIDDEN_SSID));
+      Ui().Type(c.typedSsid);
+      Ui().ClickControl(prompt, IDOK);
+    }
+    ASSERT_NE(Dialog(), nullptr);
+    if (c.auth >= 0) PickInDialog(IDC_AUTHSECU_AUTH_TYPE, c.auth);
+    TypeInto(c.keyEdit, c.key);
+    Ui().ClickControl(Dialog(), IDOK);
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(Joined(from), c.joinedBy);
+    EXPECT_EQ(Last("OID_802_11_AUTHENTICATION_MODE", from), c.authMode);
+    Ui().Advance(12000);
+    EXPECT_EQ(World().Snapshot("card").bss_ssid, c.ssid);
+    driver_.reset();
+  }
 }
 
 // LEAP, WPA with PEAP and an ad hoc cell of WPA-None joined from the page: what the record sets, and a
