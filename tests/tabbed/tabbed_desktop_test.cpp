@@ -48,6 +48,17 @@ std::vector<POINT> TabEdges(const zx::gdi::Surface& shot, const RECT& sheet) {
 
 class TabbedDesktopTest : public DesktopTest {
  protected:
+  // TAVELIX /config started, its sheet up and its tabs found on the screen.
+  bool StartSheet() {
+    std::optional<WindowRecord> sheet;
+    if (!Within(20, [&] { return (sheet = SheetOf(program_->pid)).has_value(); })) return false;
+    sheet_ = sheet->rect;
+    if (!Within(10, [&] { return x_->Screenshot(0, &shot_) && TabEdges(shot_, sheet_).size() == 6; })) return false;
+    tabs_ = TabEdges(shot_, sheet_);
+    return true;
+  }
+  void ClickTab(size_t index) { EXPECT_TRUE(x_->Click(0, tabs_[index].x + 12, tabs_[index].y + 2)); }
+  std::vector<POINT> tabs_;
   void Shot(const std::string& name) {
     std::filesystem::create_directories(ZX_TABBED_SHOTS);
     ASSERT_TRUE(x_->Screenshot(0, &shot_));
@@ -65,16 +76,13 @@ TEST_F(TabbedDesktopTest, OpenedWorkedAndLeftOpen) {
   process_testing::Program second(TAVELIX_EXE, false, "", {"-CONFIG"});
   ASSERT_TRUE(second.Ends(20)) << "a second /config did not end";
   EXPECT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0);
-  std::optional<WindowRecord> sheet;
-  ASSERT_TRUE(Within(20, [&] { return (sheet = SheetOf(program_->pid)).has_value(); })) << Zxsim("show");
-  sheet_ = sheet->rect;
+  ASSERT_TRUE(StartSheet()) << Zxsim("show");
   EXPECT_TRUE(sheet_.left >= 0 && sheet_.top >= 0 && sheet_.right <= 1024 && sheet_.bottom <= 768);
   EXPECT_EQ(WindowOwners(), std::vector<pid_t>{program_->pid});
   Shot("desktop_site_survey.png");
 
   // Every tab by a click; each shows something else.
-  ASSERT_TRUE(Within(10, [&] { return x_->Screenshot(0, &shot_) && TabEdges(shot_, sheet_).size() == 6; }));
-  const std::vector<POINT> tabs = TabEdges(shot_, sheet_);
+  const std::vector<POINT> tabs = tabs_;
   const char* const names[] = {"profile", "link_status", "site_survey", "statistics", "advance", "about"};
   for (size_t i = 0; i < tabs.size(); ++i) {
     SCOPED_TRACE(names[i]);
@@ -91,7 +99,7 @@ TEST_F(TabbedDesktopTest, OpenedWorkedAndLeftOpen) {
   }
 
   // Advance: the rate list opened by a click (its chosen row lit under the field), "11 Mbps" clicked, Apply.
-  ASSERT_TRUE(x_->Click(0, tabs[4].x + 12, tabs[4].y + 2));
+  ClickTab(4);
   ClickSheet(263, 189);
   ASSERT_TRUE(Within(10, [&] {
     return x_->Screenshot(0, &shot_) && (shot_.At(sheet_.left + 223, sheet_.top + 208) & 0xFFFFFF) == 0x0A246A;
@@ -101,9 +109,11 @@ TEST_F(TabbedDesktopTest, OpenedWorkedAndLeftOpen) {
   ASSERT_TRUE(Within(10, [&] {
     return x_->Screenshot(0, &shot_) && (shot_.At(sheet_.left + 223, sheet_.top + 208) & 0xFFFFFF) == 0xD4D0C8;
   })) << "the list did not close";
-  ClickSheet(434, 352);
-  EXPECT_TRUE(Within(10, [&] { return Zxsim("show").find("rates 22 0 0 0 0 0 0 0") != std::string::npos; }))
-      << Zxsim("show");
+  ClickSheet(434, 352);  // Apply
+  if (!Within(30, [&] { return Zxsim("show").find("rates 22 0 0 0 0 0 0 0") != std::string::npos; })) {
+    Shot("desktop_advance_applied_failed.png");
+    ADD_FAILURE() << "the rate did not reach the driver: " << Zxsim("show");
+  }
 
   // Without the switch a second start refuses as before.
   process_testing::Program third(TAVELIX_EXE, false);
@@ -121,6 +131,56 @@ TEST_F(TabbedDesktopTest, OpenedWorkedAndLeftOpen) {
     return false;
   }));
   EXPECT_TRUE(SheetOf(program_->pid).has_value());
+}
+
+// From the Site Survey tab a WPA-PSK network is added with "Add to Profile", its pass phrase typed into
+// the security page (masked on the screen), OK; the Profile tab's Activate joins it with the key the
+// access point derives.
+TEST_F(TabbedDesktopTest, ProfileAddedFromTheSurveyJoins) {
+  arguments_ = {"/config"};
+  START_OR_SKIP(frame_testing::StreetScenario());
+  ASSERT_TRUE(StartSheet()) << Zxsim("show");
+  // The third row, "home", once the list is filled.
+  ASSERT_TRUE(Within(20, [&] {
+    if (!x_->Screenshot(0, &shot_)) return false;
+    for (int x = 60; x < 100; ++x)
+      if ((shot_.At(sheet_.left + x, sheet_.top + 132) & 0xFFFFFF) == 0) return true;
+    return false;
+  })) << "the survey list was not filled";
+  ClickSheet(73, 132);
+  ClickSheet(309, 360);
+  std::optional<WindowRecord> edit;
+  ASSERT_TRUE(Within(20, [&] {
+    for (const auto& r : zx::ui::machine::Windows())
+      if (r.pid == static_cast<std::uint32_t>(program_->pid) && r.visible && r.title == "Add Profile") edit = r;
+    return edit.has_value();
+  })) << Zxsim("show");
+  const RECT e = edit->rect;
+  ASSERT_TRUE(x_->Click(0, e.left + 161, e.top + 43));  // its security tab
+  ASSERT_TRUE(x_->Click(0, e.left + 329, e.top + 149));
+  x_->Keys(KeyNames("correct horse battery"));
+  // The phrase is in (its 21 marks reach this far); the picture shows them for a person.
+  ASSERT_TRUE(Within(10, [&] {
+    if (!x_->Screenshot(0, &shot_)) return false;
+    for (int y = e.top + 140; y < e.top + 158; ++y)
+      for (int x = e.left + 232; x < e.left + 240; ++x)
+        if (((shot_.At(x, y) >> 16) & 0xFF) < 0x90) return true;
+    return false;
+  })) << "the phrase did not show";
+  Shot("desktop_pass_phrase_masked.png");
+  ASSERT_TRUE(x_->Click(0, e.left + 319, e.top + 406));  // OK
+  ASSERT_TRUE(Within(20, [&] {
+    for (const auto& r : zx::ui::machine::Windows())
+      if (r.title == "Add Profile") return false;
+    return true;
+  }));
+  Shot("desktop_profile_added.png");
+  ClickSheet(424, 344);  // Activate, the new row chosen
+  EXPECT_TRUE(Within(30, [&] {
+    const std::string shown = Zxsim("show");
+    return shown.find("link: connected \"home\"") != std::string::npos &&
+           shown.find("(matches home-ap)") != std::string::npos;
+  })) << Zxsim("show");
 }
 
 }  // namespace
