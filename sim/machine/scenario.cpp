@@ -1076,6 +1076,7 @@ class Parser {
         {"exit_code", [&](const Entry& e) { t.exit_code = static_cast<int>(Integer(e.value, -2147483647LL, 2147483647LL)); }},
         {"run_ms", [&](const Entry& e) { t.run_ms = static_cast<std::uint32_t>(Integer(e.value, 0, 3600000)); }},
         {"hang", [&](const Entry& e) { t.hang = Flag(e.value); }},
+        {"fail_on", [&](const Entry& e) { t.fail_on = e.value; }},
     });
     scenario_.tools.push_back(std::move(t));
   }

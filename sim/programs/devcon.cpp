@@ -53,8 +53,10 @@ int main() {
   RecordStart();
   const ToolKnobs knobs = LoadToolKnobs("devcon", 0);
   if (knobs.hang) RunFor(knobs);
-  Result result{knobs.exit_code.value_or(0), "failed by the machine's tool settings\n"};
-  if (!knobs.exit_code) result = Restart(zx::process::SplitCommandLine(GetCommandLineA()));
+  const std::string line = GetCommandLineA();
+  const bool refused = !knobs.fail_on.empty() && line.find(knobs.fail_on) != std::string::npos;
+  Result result{refused ? 1 : knobs.exit_code.value_or(0), "failed by the machine's tool settings\n"};
+  if (!knobs.exit_code && !refused) result = Restart(zx::process::SplitCommandLine(line.c_str()));
   std::cout << result.output << std::flush;
   RunFor(knobs);
   std::string said = result.output;

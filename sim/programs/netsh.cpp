@@ -13,8 +13,10 @@ int main() {
   RecordStart();
   const ToolKnobs knobs = LoadToolKnobs("netsh", 300);
   if (knobs.hang) RunFor(knobs);
-  sim::network::ToolResult result{knobs.exit_code.value_or(0), "failed by the machine's tool settings\n"};
-  if (!knobs.exit_code) result = sim::network::RunNetsh(zx::process::SplitCommandLine(GetCommandLineA()));
+  const std::string line = GetCommandLineA();
+  const bool refused = !knobs.fail_on.empty() && line.find(knobs.fail_on) != std::string::npos;
+  sim::network::ToolResult result{refused ? 1 : knobs.exit_code.value_or(0), "failed by the machine's tool settings\n"};
+  if (!knobs.exit_code && !refused) result = sim::network::RunNetsh(zx::process::SplitCommandLine(line.c_str()));
   std::cout << result.output << std::flush;
   RunFor(knobs);
   std::string said = result.output;

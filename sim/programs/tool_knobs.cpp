@@ -30,6 +30,7 @@ ToolKnobs LoadToolKnobs(const std::string& tool, std::uint32_t default_run_ms) {
   k.run_ms = default_run_ms;
   if (auto ms = s.Get(tool + ".run_ms"); ms && Number(*ms, 0, 3600000, &v)) k.run_ms = static_cast<std::uint32_t>(v);
   k.hang = s.GetFlag(tool + ".hang", false);
+  k.fail_on = s.GetText(tool + ".fail_on", "");
   return k;
 }
 
@@ -39,7 +40,7 @@ bool SetToolKnob(const std::string& tool, const std::string& knob, const std::st
   if (knob == "exit_code" && !reset && !Number(value, -2147483647L, 2147483647L, &v)) return false;
   if (knob == "run_ms" && !reset && !Number(value, 0, 3600000, &v)) return false;
   if (knob == "hang" && !reset && value != "yes" && value != "no") return false;
-  if (knob != "exit_code" && knob != "run_ms" && knob != "hang") return false;
+  if (knob != "exit_code" && knob != "run_ms" && knob != "hang" && knob != "fail_on") return false;
   std::filesystem::create_directories(KnobFile().parent_path());
   zx::machine::Settings s = zx::machine::Settings::Load(KnobFile());
   s.Set(tool + "." + knob, reset ? "" : value);

@@ -152,6 +152,7 @@ TEST_F(IpSettingsTest, ToolFailures) {
       {"netsh failing", "", "[tool.netsh]\nexit_code = 1\n", staticIp, 1, "call add IPSetting fail"},
       {"devcon failing", "", "[tool.devcon]\nexit_code = 2\n", staticIp, 4, "call add IPSetting fail"},
       {"devcon missing", "devcon = absent\n", "", staticIp, 3, "call add IPSetting fail"},
+      {"clearing the servers refused", "", "[tool.netsh]\nfail_on = addr=none\n", staticIp, 2, "Clear DNS list fail"},
       {"first server refused", "", "", Static("192.168.1.10", "255.255.255.0", "", "0.0.0.0"), 3, "Set DNS1 fail"},
       {"second server refused", "", "", Static("192.168.1.10", "255.255.255.0", "", "192.168.1.1", "0.0.0.0"), 4,
        "Set DNS2 fail"},

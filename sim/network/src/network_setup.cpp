@@ -86,6 +86,7 @@ void SetUpMachine(const zx::scenario::Scenario& scenario) {
     if (t.exit_code) zx::sim::programs::SetToolKnob(t.id, "exit_code", std::to_string(*t.exit_code));
     if (t.run_ms) zx::sim::programs::SetToolKnob(t.id, "run_ms", std::to_string(*t.run_ms));
     if (t.hang) zx::sim::programs::SetToolKnob(t.id, "hang", "yes");
+    if (!t.fail_on.empty()) zx::sim::programs::SetToolKnob(t.id, "fail_on", t.fail_on);
   }
 }
 

@@ -13,7 +13,7 @@ namespace sim::network {
 const char* const kZxsimUsage =
     "  tcpip                                print every interface's TCP/IP state as IP Helper sees it\n"
     "  iphlp_fail on|off                    make IP Helper fail every call, or not\n"
-    "  tool netsh|devcon KNOB=VALUE...      exit_code=N, run_ms=N, hang=yes|no (or =default)\n"
+    "  tool netsh|devcon KNOB=VALUE...      exit_code=N, run_ms=N, hang=yes|no, fail_on=TEXT (or =default)\n"
     "  reboot                               the machine starts again: drivers restart, links and leases\n"
     "                                       are gone, 98/ME take their TCP/IP configuration anew\n";
 
@@ -35,7 +35,7 @@ int Tool(const std::vector<std::string>& args, std::ostream& out) {
   for (size_t i = 1; i < args.size(); ++i) {
     size_t eq = args[i].find('=');
     if (eq == std::string::npos || !zx::sim::programs::SetToolKnob(args[0], args[i].substr(0, eq), args[i].substr(eq + 1)))
-      return Bad(out, "tool: '" + args[i] + "' is not exit_code=N, run_ms=N or hang=yes|no");
+      return Bad(out, "tool: '" + args[i] + "' is not exit_code=N, run_ms=N, hang=yes|no or fail_on=TEXT");
   }
   out << args[0] << ": knobs set\n";
   return 0;

@@ -285,6 +285,7 @@ struct ToolBehaviour {
   std::optional<int> exit_code;        // none: the tool's own result
   std::optional<std::uint32_t> run_ms;  // none: the tool's own run time
   bool hang = false;
+  std::string fail_on;  // a command line holding this text changes nothing and ends with 1; empty: none
 };
 
 struct Driver {  // [driver]: behaviour knobs of the driver model

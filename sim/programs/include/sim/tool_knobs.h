@@ -14,11 +14,12 @@ struct ToolKnobs {
   std::optional<int> exit_code;  // none: the tool's own result
   std::uint32_t run_ms = 0;
   bool hang = false;  // the tool never ends (until it is ended by its pid)
+  std::string fail_on;  // a command line holding this text changes nothing and ends with code 1
 };
 
 // The knobs of a tool ("netsh", "devcon"), with `run_ms` defaulting to `default_run_ms`.
 ToolKnobs LoadToolKnobs(const std::string& tool, std::uint32_t default_run_ms);
-// Sets one knob ("exit_code", "run_ms", "hang"; a value "default" removes it). False for an unknown knob
+// Sets one knob ("exit_code", "run_ms", "hang", "fail_on"; a value "default" removes it). False for an unknown knob
 // or a bad value.
 bool SetToolKnob(const std::string& tool, const std::string& knob, const std::string& value);
 
