@@ -167,31 +167,37 @@ TEST_F(StartTest, WaitingForAProcessAndItsExitCode) {
   EXPECT_TRUE(CloseHandle(pi.hProcess));
   EXPECT_EQ(zx::handles::OpenCount(), open_before);
 
-  // Ended but unreaped Probe.exe children of this process (zombies).
-  auto ended_probe_children = [this] {
-    int zombies = 0;
+  // Probe.exe children of this process, ended but unreaped (zombies) or still running.
+  auto probe_children = [this](bool ended) {
+    int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
       std::string text = ReadText(entry.path() / "stat");
       size_t close = text.rfind(')');
       if (close != std::string::npos && close + 4 <= text.size() && text.find("(Probe.exe)") != std::string::npos &&
-          text[close + 2] == 'Z') {
+          (text[close + 2] == 'Z') == ended) {
         std::istringstream rest(text.substr(close + 4));
         DWORD ppid = 0;
         rest >> ppid;
-        zombies += ppid == GetCurrentProcessId();
+        count += ppid == GetCurrentProcessId();
       }
     }
-    return zombies;
+    return count;
+  };
+  auto wait_until_none_runs = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (probe_children(false) > 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(probe_children(false), 0);
   };
   // A program started and let go (as WinExec does) is reaped, not left as a zombie for ever: once the
-  // first has ended, the next start reaps it, leaving at most the second.
+  // first has ended, the next start reaps it, leaving at most the second. (A program that ends before
+  // its start has returned is reaped by the start itself.)
   ASSERT_EQ(WinExec("Probe.exe exit 0", SW_SHOWNORMAL), 33u);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (ended_probe_children() == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_EQ(ended_probe_children(), 1);
+  wait_until_none_runs();
+  EXPECT_LE(probe_children(true), 1);
   EXPECT_EQ(WinExec("Probe.exe exit 0", SW_SHOWNORMAL), 33u);  // each start reaps the ended ones
-  EXPECT_LE(ended_probe_children(), 1);
+  wait_until_none_runs();
+  EXPECT_LE(probe_children(true), 1);
 }
 
 // On a virtual clock a timed wait for a process lasts until the process ends in its own time, or until
