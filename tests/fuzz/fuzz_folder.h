@@ -14,8 +14,9 @@ namespace zx::fuzz {
 
 class Folder {
  public:
-  explicit Folder(const std::string& name) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (name + "_XXXXXX")).string();
+  // `under` /dev/shm keeps a target that writes files on every input (the registry) off the disk.
+  explicit Folder(const std::string& name, const std::filesystem::path& under = std::filesystem::temp_directory_path()) {
+    std::string pattern = (under / (name + "_XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) std::abort();
     path_ = pattern;
   }
@@ -37,5 +38,12 @@ class Folder {
  private:
   std::filesystem::path path_;
 };
+
+// The machine's folder in memory where it has one, else the temporary folder.
+inline std::filesystem::path MemoryFolder() {
+  std::error_code ignored;
+  return std::filesystem::is_directory("/dev/shm", ignored) ? std::filesystem::path("/dev/shm")
+                                                             : std::filesystem::temp_directory_path();
+}
 
 }  // namespace zx::fuzz

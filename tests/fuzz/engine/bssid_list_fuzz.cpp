@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CBssidListWalker walker(size ? exact.data() : nullptr, size);
   unsigned sum = 0;
   while (const NDIS_WLAN_BSSID_EX* entry = walker.Next()) {
-    for (ULONG i = 0; i < entry->Ssid.SsidLength; ++i) sum += entry->Ssid.Ssid[i];
+    // An SSID longer than its field is read as its field.
+    for (ULONG i = 0, n = BssidEntrySsidLength(entry); i < n; ++i) sum += entry->Ssid.Ssid[i];
     // IELength belongs to the entry only when its Length reaches it; what the engine reads is this.
     const BYTE* ies = entry->IEs;
     for (ULONG i = 0, n = BssidEntryIeLength(entry); i < n; ++i) sum += ies[i];
