@@ -225,7 +225,7 @@ class FreeTypeFont final : public FontInstance {
   // `em` the character height in pixels. `latin`, when given, draws the characters below the CJK ranges
   // in place of the primary face (the metrics stay the primary face's).
   FreeTypeFont(FacePtr primary, FacePtr latin, std::vector<FacePtr> fallbacks, int em, bool bold, bool italic)
-      : primary_(std::move(primary)), latin_(std::move(latin)), fallbacks_(std::move(fallbacks)), em_(em), bold_(bold) {
+      : primary_(std::move(primary)), latin_(std::move(latin)), fallbacks_(std::move(fallbacks)), bold_(bold) {
     FT_Face f = primary_.get();
     auto [asc, desc] = WinExtents(f);
     double scale = static_cast<double>(em) / f->units_per_EM;
@@ -306,7 +306,6 @@ class FreeTypeFont final : public FontInstance {
   FacePtr primary_;
   FacePtr latin_;
   std::vector<FacePtr> fallbacks_;
-  int em_;
   bool bold_;
   TEXTMETRICA metrics_;
   std::unordered_map<char32_t, Glyph> glyphs_;

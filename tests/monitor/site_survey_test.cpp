@@ -399,6 +399,7 @@ TEST_F(SiteSurveyTest, WpaElementCases) {
   // dd len | 00 50 f2 01 | version 1 | group | pairwise count, suites | key count, suites
   const auto element = [](std::vector<BYTE> body) {
     std::vector<BYTE> ie = {0xDD, static_cast<BYTE>(body.size())};
+    ie.reserve(ie.size() + body.size());  // GCC 12 at -O3 otherwise sees the copy into the two bytes
     ie.insert(ie.end(), body.begin(), body.end());
     return ie;
   };
