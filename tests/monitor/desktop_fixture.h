@@ -190,7 +190,7 @@ class DesktopTest : public ::testing::Test {
       ADD_FAILURE() << "no monitor window";
       return false;
     }
-    user_.emplace(*x_, monitor_->rect);
+    if (!MonitorOnScreen()) return false;
     if (!Within(30, [&] { return Linked(joined); })) {
       ADD_FAILURE() << "the start did not join " << joined << ": " << Zxsim("show");
       return false;
@@ -212,6 +212,19 @@ class DesktopTest : public ::testing::Test {
     zx::gdi::WritePng(shot_, std::filesystem::path(Shots()) / name);
     ADD_FAILURE() << "the screen never showed it; its last screenshot: " << Shots() << "/" << name;
     return false;
+  }
+  // The monitor window just listed as shown (monitor_) taken by the user once the server has it mapped at
+  // its place: the server may map it later, and a click before that goes to whatever lies beneath.
+  bool MonitorOnScreen() {
+    user_.emplace(*x_, monitor_->rect);
+    zx::present::testing::XInspector server;
+    const bool mapped = Within(30, [&] {
+      const unsigned long window = server.FindByName(monitor_->title);
+      const RECT at = server.Geometry(window);
+      return window != 0 && at.left == W().left && at.top == W().top;
+    });
+    if (!mapped) ADD_FAILURE() << "the server never showed the monitor window \"" << monitor_->title << "\" at its place";
+    return mapped;
   }
   void Save(const char* name) { zx::gdi::WritePng(shot_, std::filesystem::path(Shots()) / name); }
   const RECT& W() const { return monitor_->rect; }

@@ -155,7 +155,7 @@ TEST_F(MonitorAgainDesktop, EveryTabWorksAfterTheAdapterCameBack) {
     Zxsim("tray dblclick");
     return (monitor_ = MonitorOf(program_->pid)).has_value();
   })) << "the icon did not open the window: " << Zxsim("show");
-  user_.emplace(*x_, monitor_->rect);
+  ASSERT_TRUE(MonitorOnScreen());
   const struct {
     int y;
     const char* face;

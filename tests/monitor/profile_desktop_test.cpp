@@ -60,7 +60,7 @@ TEST_F(ProfileDesktop, TheWizardFromTheIconToAJoinedNetwork) {
   const RECT at = server.Geometry(icon);
   ASSERT_TRUE(x_->Click(0, (at.left + at.right) / 2, (at.top + at.bottom) / 2, 1, 2));
   ASSERT_TRUE(Within(30, [&] { return (monitor_ = MonitorOf(program_->pid)).has_value(); }));
-  user_.emplace(*x_, monitor_->rect);
+  ASSERT_TRUE(MonitorOnScreen());
 
   ASSERT_TRUE(SelectTab(20, 124, "Profile_m_Clicked.bmp")) << "the Profile tab is not selected";
   user_->ClickInFrame(25 + 37, 225 + 13);  // New
