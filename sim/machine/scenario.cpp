@@ -366,7 +366,7 @@ class Parser {
 
   void Split() {
     std::set<std::string> seen_singletons;
-    std::map<std::string, int> seen_ids;
+    std::unordered_map<std::string, int> seen_ids;
     Section* current = nullptr;
     int line = 0;
     size_t pos = 0;
@@ -393,7 +393,7 @@ class Parser {
   }
 
   Section* OpenSection(const std::string& s, int line, std::set<std::string>& singletons,
-                       std::map<std::string, int>& ids) {
+                       std::unordered_map<std::string, int>& ids) {
     if (s.back() != ']') Error(line, "", "a section header without ']'");
     std::string name = Trim(std::string_view(s).substr(1, s.size() - 2));
     std::vector<std::string> parts;

@@ -1,6 +1,8 @@
 // Scan-list entries: NDIS_WLAN_BSSID_EX with the information elements a beacon of the access point holds.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <span>
 
 #include "sim/adapter/driver.h"
 #include "win32/ndis.h"
@@ -15,18 +17,29 @@ void Put16(Bytes& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
-void Element(Bytes& out, std::uint8_t id, const Bytes& body) {
+void Element(Bytes& out, std::uint8_t id, std::span<const std::uint8_t> body) {
   out.push_back(id);
   out.push_back(static_cast<std::uint8_t>(body.size()));
   out.insert(out.end(), body.begin(), body.end());
 }
+void Element(Bytes& out, std::uint8_t id, std::initializer_list<std::uint8_t> body) {
+  Element(out, id, std::span<const std::uint8_t>(body.begin(), body.size()));
+}
 
-Bytes DefaultRates(Phy phy) {
+std::span<const std::uint8_t> BytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::span<const std::uint8_t> DefaultRates(Phy phy) {
+  static constexpr std::uint8_t kB[] = {0x82, 0x84, 0x8B, 0x96};
+  static constexpr std::uint8_t kG[] = {0x82, 0x84, 0x8B, 0x96, 0x0C, 0x12, 0x18, 0x24, 0x30, 0x48, 0x60, 0x6C};
+  static constexpr std::uint8_t kGOnly[] = {0x02, 0x04, 0x0B, 0x16, 0x8C, 0x12, 0x98, 0x24, 0xB0, 0x48, 0x60, 0x6C};
+  static constexpr std::uint8_t kA[] = {0x8C, 0x12, 0x98, 0x24, 0xB0, 0x48, 0x60, 0x6C};
   switch (phy) {
-    case Phy::kB: return {0x82, 0x84, 0x8B, 0x96};
-    case Phy::kG: return {0x82, 0x84, 0x8B, 0x96, 0x0C, 0x12, 0x18, 0x24, 0x30, 0x48, 0x60, 0x6C};
-    case Phy::kGOnly: return {0x02, 0x04, 0x0B, 0x16, 0x8C, 0x12, 0x98, 0x24, 0xB0, 0x48, 0x60, 0x6C};
-    case Phy::kA: return {0x8C, 0x12, 0x98, 0x24, 0xB0, 0x48, 0x60, 0x6C};
+    case Phy::kB: return kB;
+    case Phy::kG: return kG;
+    case Phy::kGOnly: return kGOnly;
+    case Phy::kA: return kA;
   }
   return {};
 }
@@ -85,8 +98,9 @@ Bytes RsnElement(const AccessPoint& ap) {
   return out;
 }
 
-Bytes InformationElements(const AccessPoint& ap, const Bytes& rates, bool privacy, std::uint32_t timestamp_ms) {
-  Bytes ies;
+// Appends the elements of a beacon of the access point to `ies`.
+void AppendInformationElements(Bytes& ies, const AccessPoint& ap, std::span<const std::uint8_t> rates, bool privacy,
+                               std::uint32_t timestamp_ms) {
   std::uint64_t tsf = static_cast<std::uint64_t>(timestamp_ms) * 1000u;
   for (int i = 0; i < 8; ++i) ies.push_back(static_cast<std::uint8_t>(tsf >> (8 * i)));
   Put16(ies, ap.beacon_period);
@@ -95,17 +109,17 @@ Bytes InformationElements(const AccessPoint& ap, const Bytes& rates, bool privac
   if (ap.phy == Phy::kG || ap.phy == Phy::kGOnly) caps |= NDIS_802_11_CAP_SHORT_SLOT;
   Put16(ies, caps);
 
-  Element(ies, 0, ap.hidden ? Bytes{} : Bytes(ap.ssid.begin(), ap.ssid.end()));
-  Element(ies, 1, Bytes(rates.begin(), rates.begin() + static_cast<long>(std::min<size_t>(rates.size(), 8))));
+  Element(ies, 0, ap.hidden ? std::span<const std::uint8_t>() : BytesOf(ap.ssid));
+  Element(ies, 1, rates.first(std::min<size_t>(rates.size(), 8)));
   Element(ies, 3, {static_cast<std::uint8_t>(ap.channel)});
   if (ap.adhoc)
     Element(ies, 6, {0x00, 0x00});
   else
     Element(ies, 5, {0x00, 0x01, 0x00, 0x00});
   if (ap.phy == Phy::kG || ap.phy == Phy::kGOnly) Element(ies, 42, {0x00});
-  if (rates.size() > 8) Element(ies, 50, Bytes(rates.begin() + 8, rates.end()));
+  if (rates.size() > 8) Element(ies, 50, rates.subspan(8));
 
-  Bytes extra(ap.extra_ies.begin(), ap.extra_ies.end());
+  const std::span<const std::uint8_t> extra = BytesOf(ap.extra_ies);
   if (ap.extra_first) ies.insert(ies.end(), extra.begin(), extra.end());
   if (ap.wpa_ie.rfind("raw:", 0) == 0) {
     Bytes raw = HexBytes(ap.wpa_ie.substr(4));
@@ -119,7 +133,6 @@ Bytes InformationElements(const AccessPoint& ap, const Bytes& rates, bool privac
     ies.insert(ies.end(), rsn.begin(), rsn.end());
   }
   if (!ap.extra_first) ies.insert(ies.end(), extra.begin(), extra.end());
-  return ies;
 }
 
 ULONG NetworkType(Phy phy) {
@@ -132,17 +145,20 @@ ULONG NetworkType(Phy phy) {
 
 }  // namespace
 
-std::vector<std::uint8_t> BssEntry(const AccessPoint& ap, int rssi, std::uint32_t timestamp_ms) {
-  Bytes rates = ap.rates.empty() ? DefaultRates(ap.phy) : ap.rates;
-  if (rates.size() > NDIS_802_11_LENGTH_RATES_EX) rates.resize(NDIS_802_11_LENGTH_RATES_EX);
-  bool privacy = ap.security != Security::kOpen && ap.security != Security::k8021xOpen;
-  Bytes ies = InformationElements(ap, rates, privacy, timestamp_ms);
-
+void AppendBssEntry(std::vector<std::uint8_t>& list, const AccessPoint& ap, int rssi, std::uint32_t timestamp_ms) {
+  std::span<const std::uint8_t> rates = ap.rates.empty() ? DefaultRates(ap.phy) : std::span<const std::uint8_t>(ap.rates);
+  rates = rates.first(std::min<size_t>(rates.size(), NDIS_802_11_LENGTH_RATES_EX));
+  const bool privacy = ap.security != Security::kOpen && ap.security != Security::k8021xOpen;
+  // The fixed fields are written once the elements behind them are there and counted.
+  const size_t at = list.size();
   const size_t fixed = offsetof(NDIS_WLAN_BSSID_EX, IEs);
-  const size_t length = (fixed + ies.size() + 3) / 4 * 4;
-  Bytes out(length, 0);
+  list.resize(at + fixed, 0);
+  AppendInformationElements(list, ap, rates, privacy, timestamp_ms);
+  const size_t ie_length = list.size() - at - fixed;
+  list.resize(at + (fixed + ie_length + 3) / 4 * 4, 0);
+
   NDIS_WLAN_BSSID_EX head{};
-  head.Length = static_cast<ULONG>(length);
+  head.Length = static_cast<ULONG>(list.size() - at);
   std::memcpy(head.MacAddress, ap.bssid.data(), 6);
   size_t ssid_length = std::min<size_t>(ap.ssid.size(), NDIS_802_11_LENGTH_SSID);
   if (!ap.hidden) {
@@ -160,10 +176,14 @@ std::vector<std::uint8_t> BssEntry(const AccessPoint& ap, int rssi, std::uint32_
   head.InfrastructureMode =
       ap.mode_raw ? *ap.mode_raw : static_cast<ULONG>(ap.adhoc ? Ndis802_11IBSS : Ndis802_11Infrastructure);
   std::copy(rates.begin(), rates.end(), head.SupportedRates);
-  head.IELength = static_cast<ULONG>(ies.size());
-  std::memcpy(out.data(), &head, fixed);
-  std::copy(ies.begin(), ies.end(), out.begin() + static_cast<long>(fixed));
-  return out;
+  head.IELength = static_cast<ULONG>(ie_length);
+  std::memcpy(list.data() + at, &head, fixed);
+}
+
+std::vector<std::uint8_t> BssEntry(const AccessPoint& ap, int rssi, std::uint32_t timestamp_ms) {
+  std::vector<std::uint8_t> entry;
+  AppendBssEntry(entry, ap, rssi, timestamp_ms);
+  return entry;
 }
 
 }  // namespace sim::adapter

@@ -681,10 +681,15 @@ Outcome Driver::Request(std::uint32_t oid, std::span<std::uint8_t> data) {
   if (set) {
     out = Set(base, data);
   } else {
-    // The answer is built in a copy, so that a refused query leaves the caller's bytes as they were.
-    std::vector<std::uint8_t> work(data.begin(), data.end());
-    out = Query(base, work);
-    if (out.error == ERROR_SUCCESS) std::copy(work.begin(), work.begin() + out.bytes, data.begin());
+    // The answer is built in a copy, so that a refused query leaves the caller's bytes as they were;
+    // the scan list, as large as the world, goes straight into the buffer once it is known to fit.
+    if (base == OID_802_11_BSSID_LIST) {
+      out = Query(base, data);
+    } else {
+      std::vector<std::uint8_t> work(data.begin(), data.end());
+      out = Query(base, work);
+      if (out.error == ERROR_SUCCESS) std::copy(work.begin(), work.begin() + out.bytes, data.begin());
+    }
   }
   if (out.error != ERROR_SUCCESS) {
     if (set || out.error != ERROR_INSUFFICIENT_BUFFER) out.bytes = 0;
@@ -1088,11 +1093,12 @@ Outcome Driver::RegisterAccess(bool set, std::span<std::uint8_t> data) {
 }
 
 std::vector<std::uint8_t> Driver::BssidList() const {
+  constexpr size_t kTypicalEntry = 192;
   std::vector<std::uint8_t> list(4, 0);
+  list.reserve(4 + (s_.scan_list->size() + 1) * kTypicalEntry);
   std::uint32_t count = 0;
   auto add = [&](const AccessPoint& ap, int rssi) {
-    std::vector<std::uint8_t> entry = BssEntry(ap, rssi, s_.scan_time);
-    list.insert(list.end(), entry.begin(), entry.end());
+    AppendBssEntry(list, ap, rssi, s_.scan_time);
     ++count;
   };
   bool current_listed = false;

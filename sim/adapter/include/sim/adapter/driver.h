@@ -241,6 +241,8 @@ class Driver {
 
 // The NDIS_WLAN_BSSID_EX entry of an access point (information elements included), as a scan shows it.
 std::vector<std::uint8_t> BssEntry(const AccessPoint& ap, int rssi, std::uint32_t timestamp_ms);
+// The same entry appended to a list being built.
+void AppendBssEntry(std::vector<std::uint8_t>& list, const AccessPoint& ap, int rssi, std::uint32_t timestamp_ms);
 
 // The pre-shared key an access point derives from its pass phrase: PBKDF2-HMAC-SHA1, 4096 rounds,
 // the SSID as salt, 32 bytes. Empty when the pass phrase is not 8 to 63 characters.
