@@ -243,6 +243,11 @@ HitInfo HitAt(Window& w, ListState& s, POINT p) {
 }
 
 void InvalidateRow(Window& w, ListState& s, int row) {
+  // A row before the first shown, or past the most that fit (a row is at least the text's height and 4),
+  // is not on the screen: a list being filled asks this of every cell.
+  RECT client{};
+  GetClientRect(w.hwnd, &client);
+  if (row < s.top || row > s.top + client.bottom / (TextHeight(w, s) + 4) + 1) return;
   const Layout l = LayoutOf(w, s);
   RECT r = RowBounds(s, l, row);
   r.left = 0;

@@ -1,5 +1,6 @@
 // Window classes, window records, the window tree and z-order, window data, and the window manager that
 // the kernel's message queue calls.
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +25,19 @@ Desk& TheDesk() {
 
 namespace {
 
-std::uint64_t OwnPid() { return static_cast<std::uint64_t>(::getpid()); }
+// This process's id, asked of the system once (and again in a forked child): every message to a window
+// looks at it to tell this process's windows from another's.
+std::atomic<std::uint64_t> g_own_pid{0};
+void ForgetOwnPid() { g_own_pid.store(0, std::memory_order_relaxed); }
+std::uint64_t OwnPid() {
+  std::uint64_t pid = g_own_pid.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    [[maybe_unused]] static const bool kForgottenInChildren = ::pthread_atfork(nullptr, nullptr, ForgetOwnPid) == 0;
+    pid = static_cast<std::uint64_t>(::getpid());
+    g_own_pid.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
+}
 
 std::uint64_t Key(HWND hwnd) { return reinterpret_cast<std::uint64_t>(hwnd); }
 
@@ -588,7 +601,7 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWO
   }
   auto window = std::make_unique<Window>();
   Window& w = *window;
-  w.hwnd = reinterpret_cast<HWND>((static_cast<std::uint64_t>(::getpid()) << 32) | desk.next_serial);
+  w.hwnd = reinterpret_cast<HWND>((OwnPid() << 32) | desk.next_serial);
   desk.next_serial += 2;
   w.thread = GetCurrentThreadId();
   w.cls = it->second;
@@ -1147,7 +1160,7 @@ HWND WINAPI GetAncestor(HWND hwnd, UINT flags) {
   }
 }
 
-HWND WINAPI GetDesktopWindow() { return reinterpret_cast<HWND>((static_cast<std::uint64_t>(::getpid()) << 32) | 2u); }
+HWND WINAPI GetDesktopWindow() { return reinterpret_cast<HWND>((OwnPid() << 32) | 2u); }
 
 BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lp) {
   std::vector<HWND> list = TheDesk().top_levels;
