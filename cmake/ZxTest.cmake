@@ -5,7 +5,9 @@ function(zx_add_test)
   cmake_parse_arguments(T "" "NAME;LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  set(properties TIMEOUT 300)
+  # A test names its own machine; one that forgets reads a folder that holds none (a real clock, and an
+  # error where it would switch it), never the user's default machine.
+  set(properties TIMEOUT 300 ENVIRONMENT "ZX_MACHINE=${CMAKE_BINARY_DIR}/tests/no-machine")
   if(T_LOCK)
     list(APPEND properties RESOURCE_LOCK ${T_LOCK})
   endif()

@@ -3,6 +3,7 @@
 // survey frames do on each rescan.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -20,6 +21,7 @@ struct Survey {
   Survey() {
     root = std::filesystem::temp_directory_path() / ("zx-listview-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root);
+    std::ofstream(root / zx::machine::kSettingsFile).flush();
     zx::machine::UseRoot(root);
     zx::clock::UseVirtual(1000000);
     zx::gdi::UseTestFont(true);

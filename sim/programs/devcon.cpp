@@ -4,7 +4,6 @@
 // tool log; the knobs of `zxsim tool devcon` make it fail, run longer or never end.
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 
 #include "sim/adapter/store.h"
 #include "sim/programs.h"
@@ -57,7 +56,7 @@ int main() {
   const bool refused = !knobs.fail_on.empty() && line.find(knobs.fail_on) != std::string::npos;
   Result result{refused ? 1 : knobs.exit_code.value_or(0), "failed by the machine's tool settings\n"};
   if (!knobs.exit_code && !refused) result = Restart(zx::process::SplitCommandLine(line.c_str()));
-  std::cout << result.output << std::flush;
+  Print(result.output);
   RunFor(knobs);
   std::string said = result.output;
   std::replace(said.begin(), said.end(), '\n', ' ');

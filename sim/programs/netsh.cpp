@@ -1,7 +1,6 @@
 // netsh.exe: the interface-ip commands that change a connection's address and DNS configuration on the
 // machine (sim/netsh.h). Logged in the tool log like every stand-in; the knobs of `zxsim tool netsh`
 // make it fail, run longer or never end.
-#include <iostream>
 
 #include "sim/netsh.h"
 #include "sim/programs.h"
@@ -17,7 +16,7 @@ int main() {
   const bool refused = !knobs.fail_on.empty() && line.find(knobs.fail_on) != std::string::npos;
   sim::network::ToolResult result{refused ? 1 : knobs.exit_code.value_or(0), "failed by the machine's tool settings\n"};
   if (!knobs.exit_code && !refused) result = sim::network::RunNetsh(zx::process::SplitCommandLine(line.c_str()));
-  std::cout << result.output << std::flush;
+  Print(result.output);
   RunFor(knobs);
   std::string said = result.output;
   while (!said.empty() && said.back() == '\n') said.pop_back();

@@ -1,5 +1,6 @@
 #include "sim/programs.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -41,6 +42,16 @@ void RecordStart() {
   zx::process::AppendMachineLog(kToolLog, "start flags=" + std::to_string(si.dwFlags) + " show=" +
                                               std::to_string(si.wShowWindow) +
                                               " cmdline=" + zx::process::EscapeLogText(GetCommandLineA()));
+}
+
+void Print(const std::string& output) {
+  STARTUPINFOA si;
+  GetStartupInfoA(&si);
+  // Started hidden (as the programs start the tools) a console tool has no console anyone sees: its
+  // output is only in its end line of the tool log.
+  if ((si.dwFlags & STARTF_USESHOWWINDOW) && si.wShowWindow == SW_HIDE) return;
+  std::fwrite(output.data(), 1, output.size(), stdout);
+  std::fflush(stdout);
 }
 
 void RecordEnd(int exit_code, const std::string& result) {

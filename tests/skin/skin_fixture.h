@@ -30,6 +30,7 @@ class SkinMachineTest : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
+    std::ofstream(root_ / zx::machine::kSettingsFile).flush();
     zx::machine::UseRoot(root_);
     zx::gdi::UseTestFont(true);
     program_ = *zx::paths::ToHost(zx::paths::ProgramFolder());

@@ -65,8 +65,14 @@ std::vector<std::unique_ptr<Mapping>> g_mappings;  // one per machine root seen
 std::vector<std::unique_ptr<Mapping>> g_retired;   // of roots that were removed and made again
 std::atomic<Mapping*> g_current{nullptr};
 
-std::unique_ptr<Mapping> MapClockFile(const std::filesystem::path& root, bool create_root) {
-  if (create_root) std::filesystem::create_directories(root);
+// A folder holds a machine when it has the machine's settings file; nothing is made in one that does not
+// (the user's default folder before `zxsim init`, a folder a test has not set up).
+bool HoldsMachine(const std::filesystem::path& root) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(root / zx::machine::kSettingsFile, ec);
+}
+
+std::unique_ptr<Mapping> MapClockFile(const std::filesystem::path& root) {
   const std::filesystem::path file = root / kClockFile;
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return nullptr;
@@ -101,10 +107,10 @@ bool IsCurrentRoot(const Mapping& mapping) {
 enum class Lookup {
   kCached,    // the mapping of the current root as last seen (the common, cheap case)
   kVerified,  // also checks that the file is still the one mapped (the root may have been made anew)
-  kCreate,    // as kVerified, creating the root and the file when needed
+  kSwitch,    // as kVerified, for a switch of the mode: a root without a machine is an error
 };
 
-// The current machine's clock mapping, or nullptr when its root does not exist (a real clock then).
+// The current machine's clock mapping, or nullptr when its root holds no machine (a real clock then).
 Mapping* Current(Lookup how = Lookup::kCached) {
   Mapping* current = g_current.load(std::memory_order_acquire);
   if (how == Lookup::kCached && current && IsCurrentRoot(*current)) return current;
@@ -120,10 +126,15 @@ Mapping* Current(Lookup how = Lookup::kCached) {
     g_current.store(it->get(), std::memory_order_release);
     return it->get();
   }
-  if (how != Lookup::kCreate && !std::filesystem::is_directory(root)) return nullptr;
-  std::unique_ptr<Mapping> mapping = MapClockFile(root, how == Lookup::kCreate);
+  if (!HoldsMachine(root)) {
+    if (how == Lookup::kSwitch)
+      throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),
+                              "no machine in " + root.string() + " (no " + zx::machine::kSettingsFile + ")");
+    return nullptr;
+  }
+  std::unique_ptr<Mapping> mapping = MapClockFile(root);
   if (!mapping) {
-    if (how == Lookup::kCreate)
+    if (how == Lookup::kSwitch)
       throw std::system_error(errno, std::generic_category(), "cannot map " + (root / kClockFile).string());
     return nullptr;
   }
@@ -138,7 +149,7 @@ WaitHook g_hook;
 }  // namespace
 
 void UseVirtual(std::uint64_t start_ms) {
-  Mapping* m = Current(Lookup::kCreate);
+  Mapping* m = Current(Lookup::kSwitch);
   m->Ms().store(start_ms, std::memory_order_relaxed);
   m->Mode().store(kVirtual, std::memory_order_release);
 }

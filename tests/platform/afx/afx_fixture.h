@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <cctype>
 #include <deque>
 #include <filesystem>
@@ -58,6 +59,7 @@ class AfxTest : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
+    std::ofstream(root_ / zx::machine::kSettingsFile).flush();
     zx::machine::UseRoot(root_);
     zx::clock::UseVirtual(1000000);
     zx::gdi::UseTestFont(true);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <filesystem>
 
 #include "afxwin.h"
@@ -24,6 +25,7 @@ class BitmapResources : public ::testing::Test {
     root_ = fs::temp_directory_path() / ("zx-bitmaps-" + std::to_string(::getpid()) + "-" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(root_);
+    std::ofstream(root_ / zx::machine::kSettingsFile).flush();
     zx::machine::UseRoot(root_);
     zx::clock::UseVirtual(1000000);
   }

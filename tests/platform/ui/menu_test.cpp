@@ -2,6 +2,7 @@
 // keyboard reaches.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -63,6 +64,7 @@ class MenuTest : public ::testing::Test {
             ("zx-menu-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
+    std::ofstream(root_ / zx::machine::kSettingsFile).flush();
     zx::machine::UseRoot(root_);
     zx::gdi::UseTestFont(true);
     g = Program{kAdminMenu, {}};

@@ -2,6 +2,7 @@
 // timers, posted messages and tray callbacks going, the idle message, menus and the tray.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -142,6 +143,7 @@ class ModalTest : public ::testing::Test {
             ("zx-modal-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
+    std::ofstream(root_ / zx::machine::kSettingsFile).flush();
     zx::machine::UseRoot(root_);
     zx::gdi::UseTestFont(true);
     g = Counters{};

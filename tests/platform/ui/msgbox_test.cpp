@@ -1,6 +1,7 @@
 // Message boxes as they look: each icon's own shape on the box's face, and the text inside its margins.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ class MsgBoxTest : public ::testing::Test {
             ("zx-msgbox-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
+    std::ofstream(root_ / zx::machine::kSettingsFile).flush();
     zx::machine::UseRoot(root_);
     zx::gdi::UseTestFont(true);
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,13 @@ namespace zx::ui::testing {
 
 class UiTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  // The machine is there before the members of a derived fixture (a test driver) are made.
+  UiTest() {
     root_ = std::filesystem::temp_directory_path() /
             ("zx-ui-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
+    std::ofstream(root_ / zx::machine::kSettingsFile).flush();
     zx::machine::UseRoot(root_);
     zx::clock::UseVirtual(1000000);
     zx::gdi::UseTestFont(true);

@@ -56,8 +56,8 @@ class NetworkTools : public ::testing::Test {
 
   // Starts a command line as the profile frame does (no application name, SW_HIDE) and waits for its
   // end; its exit code, or nothing when it could not be started (*error then holds why).
-  std::optional<DWORD> Run(const std::string& line, DWORD* error = nullptr) {
-    HANDLE process = Start(line, error);
+  std::optional<DWORD> Run(const std::string& line, DWORD* error = nullptr, bool hidden = true) {
+    HANDLE process = Start(line, error, hidden);
     if (!process) return std::nullopt;
     EXPECT_EQ(WaitForSingleObject(process, INFINITE), WAIT_OBJECT_0) << line;  // as the profile frame waits
     DWORD code = 0;
@@ -65,11 +65,11 @@ class NetworkTools : public ::testing::Test {
     CloseHandle(process);
     return code;
   }
-  HANDLE Start(const std::string& line, DWORD* error = nullptr) {
+  HANDLE Start(const std::string& line, DWORD* error = nullptr, bool hidden = true) {
     STARTUPINFOA si{};
     si.cb = 68;
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = SW_HIDE;
+    si.dwFlags = hidden ? STARTF_USESHOWWINDOW : 0;
+    si.wShowWindow = hidden ? SW_HIDE : SW_SHOWNORMAL;
     PROCESS_INFORMATION pi{};
     std::string buffer = line;
     if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
@@ -217,6 +217,31 @@ TEST_F(NetworkTools, DevconRestartsTheDeviceAndTheDriverStartsAgain) {
   EXPECT_EQ(zx::sim::programs::ReadToolLog().back().result, "No devices restarted.");
   EXPECT_EQ(Run(std::string("devcon.exe disable \"@") + kCard + "\" "), 1u);
   EXPECT_EQ(zx::devices::Find(kCard)->start_count, 3u);
+}
+
+// A tool started hidden has no console a person sees: what it says is in its log only. Started from a
+// console (not hidden) it prints there as well.
+TEST_F(NetworkTools, StartedHiddenTheToolsSayWhatTheyDidOnlyInTheirLog) {
+  const std::string netsh = std::string("netsh.exe interface ip set dns \"") + kName + "\" source=dhcp";
+  const std::string devcon = std::string("devcon.exe restart \"@") + kCard + "\" ";
+  struct Case {
+    std::string line;
+    bool hidden;
+    std::string printed;
+    std::string logged;
+  } cases[] = {
+      {netsh, true, "", "Ok."},
+      {devcon, true, "", std::string(kCard) + ": Restarted 1 device(s) restarted."},
+      {netsh, false, "Ok.\n", "Ok."},
+  };
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStdout();
+    const std::optional<DWORD> code = Run(c.line, nullptr, c.hidden);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0u) << c.line;
+    EXPECT_EQ(printed, c.printed) << c.line << (c.hidden ? " hidden" : " shown");
+    EXPECT_EQ(zx::sim::programs::ReadToolLog().back().result, c.logged) << c.line;
+  }
 }
 
 TEST_F(NetworkTools, WhereTheToolsAreInstalled) {

@@ -26,7 +26,8 @@ void WINAPI Sleep(DWORD dwMilliseconds);
 namespace zx::clock {
 
 // Switches the machine of this process (and so every process on it) to a virtual clock reading start_ms.
-// Creates the machine root and <root>/clock when needed; throws std::system_error when it cannot.
+// Creates <root>/clock when needed; throws std::system_error when the root holds no machine (no
+// machine.ini: nothing is made there) or the file cannot be made. A root without a machine reads real.
 void UseVirtual(std::uint64_t start_ms);
 // Switches the machine back to the real clock.
 void UseReal();

@@ -35,6 +35,8 @@ struct ToolRun {
 // Appends this process's start line / end line to the tool log.
 void RecordStart();
 void RecordEnd(int exit_code, const std::string& result);
+// Writes a console tool's output on its standard output, unless it was started hidden.
+void Print(const std::string& output);
 // Every run in the tool log, in start order.
 std::vector<ToolRun> ReadToolLog();
 

@@ -1,4 +1,6 @@
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "kernel_fixture.h"
@@ -74,6 +76,26 @@ TEST_F(ClockTest, VirtualSleepEndsAtItsDeadlineWithOrWithoutAHook) {
 
   Sleep(0);
   EXPECT_EQ(seen.size(), 1u) << "Sleep(0) only yields";
+}
+
+// A folder that holds no machine (none at all, or one without machine.ini, as the user's default folder
+// before its machine is made) reads the real clock and gets nothing written into it; switching its clock
+// is an error.
+TEST_F(ClockTest, AFolderWithoutAMachineIsNeverWrittenTo) {
+  const std::filesystem::path missing = root_ / "no-such-machine", empty = root_ / "empty-folder";
+  std::filesystem::create_directories(empty);
+  for (const std::filesystem::path& folder : {missing, empty}) {
+    zx::machine::UseRoot(folder);
+    EXPECT_FALSE(zx::clock::IsVirtual()) << folder;
+    const std::uint64_t before = MonotonicMs();
+    EXPECT_GE(zx::clock::Now(), before) << folder;
+    zx::clock::UseReal();
+    EXPECT_THROW(zx::clock::UseVirtual(1000), std::system_error) << folder;
+    EXPECT_FALSE(zx::clock::IsVirtual()) << folder;
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_TRUE(std::filesystem::is_empty(empty));
+  zx::machine::UseRoot(root_);
 }
 
 TEST_F(ClockTest, RealSleepWaitsOnTheRealClock) {

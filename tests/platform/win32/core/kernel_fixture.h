@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -27,6 +28,7 @@ class KernelTest : public ::testing::Test {
             ("zx-kernel-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
+    std::ofstream(root_ / zx::machine::kSettingsFile).flush();
     zx::machine::UseRoot(root_);
   }
   void TearDown() override {

@@ -22,6 +22,7 @@ class MachineTest : public ::testing::Test {
     root_ = std::filesystem::temp_directory_path() / ("zx-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "drive_c");
+    settings_.Save(root_ / zx::machine::kSettingsFile);
     zx::machine::UseRoot(root_);
   }
   void TearDown() override {
