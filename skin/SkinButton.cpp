@@ -38,7 +38,8 @@ void CSkinButton::TakeStrip(HBITMAP hBitmap, BOOL bRedraw) {
   m_nFaceWidth = bm.bmWidth;
   m_nFaceHeight = (bm.bmHeight < 0 ? -bm.bmHeight : bm.bmHeight) / 4;
   if (m_hWnd) {
-    SetWindowPos(nullptr, 0, 0, m_nFaceWidth, m_nFaceHeight, SWP_NOMOVE | SWP_NOOWNERZORDER);
+    // Only the size changes: the buttons keep their template's order, which is their tab order.
+    SetWindowPos(nullptr, 0, 0, m_nFaceWidth, m_nFaceHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER);
     if (bRedraw) Invalidate();
   }
 }

@@ -204,13 +204,30 @@ struct FaceDeleter {
 };
 using FacePtr = std::unique_ptr<std::remove_pointer_t<FT_Face>, FaceDeleter>;
 
-FacePtr OpenFace(const std::string& file, int em) {
+// `width` scales the glyphs across (1: as the face is designed).
+FacePtr OpenFace(const std::string& file, int em, double width = 1.0) {
   if (file.empty() || !Library()) return nullptr;
   FT_Face face = nullptr;
   if (FT_New_Face(Library(), file.c_str(), 0, &face) != 0) return nullptr;
   FacePtr owned(face);
-  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::max(em, 1))) != 0) return nullptr;
+  // At 72 dots per inch a point is a pixel; sizes in 1/64.
+  const auto across = static_cast<FT_F26Dot6>(std::lround(std::max(em, 1) * width * 64));
+  if (FT_Set_Char_Size(face, across, static_cast<FT_F26Dot6>(std::max(em, 1)) * 64, 72, 72) != 0) return nullptr;
   return owned;
+}
+
+// The dialog face the templates are laid out in is narrower and taller than the sans face that draws
+// it: its letters average nine tenths of the sans face's width at one size (8 points: 5.9 pixels, the
+// 6 of its dialog base units), its cell is 13 pixels at 8 points where the sans face's is 12. Drawn
+// so, a text laid out to fit its control there fits here.
+struct FaceShape {
+  double width = 1.0;  // across, relative to the drawing face
+  int cell = 0;        // cell height for a character height `em`; 0: the drawing face's own
+};
+
+FaceShape ShapeOf(const std::string& lower_face, int em) {
+  if (lower_face == "ms sans serif" || lower_face == "ms shell dlg") return FaceShape{0.9, (em * 13 + 5) / 11};
+  return FaceShape{};
 }
 
 // Ascent and descent in font units as Windows measures them (the OS/2 table's Windows values).
@@ -224,7 +241,8 @@ class FreeTypeFont final : public FontInstance {
  public:
   // `em` the character height in pixels. `latin`, when given, draws the characters below the CJK ranges
   // in place of the primary face (the metrics stay the primary face's).
-  FreeTypeFont(FacePtr primary, FacePtr latin, std::vector<FacePtr> fallbacks, int em, bool bold, bool italic)
+  FreeTypeFont(FacePtr primary, FacePtr latin, std::vector<FacePtr> fallbacks, int em, bool bold, bool italic,
+               FaceShape shape)
       : primary_(std::move(primary)), latin_(std::move(latin)), fallbacks_(std::move(fallbacks)), bold_(bold) {
     FT_Face f = primary_.get();
     auto [asc, desc] = WinExtents(f);
@@ -232,12 +250,14 @@ class FreeTypeFont final : public FontInstance {
     metrics_ = TEXTMETRICA{};
     metrics_.tmAscent = static_cast<LONG>(std::lround(asc * scale));
     metrics_.tmDescent = static_cast<LONG>(std::lround(desc * scale));
+    // A taller cell than the face's own is leading above the letters.
+    metrics_.tmAscent += std::max<LONG>(shape.cell - (metrics_.tmAscent + metrics_.tmDescent), 0);
     metrics_.tmHeight = metrics_.tmAscent + metrics_.tmDescent;
     metrics_.tmInternalLeading = std::max<LONG>(metrics_.tmHeight - em, 0);
     auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
     long average = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : f->max_advance_width / 2;
-    metrics_.tmAveCharWidth = std::max<LONG>(static_cast<LONG>(std::lround(average * scale)), 1);
-    metrics_.tmMaxCharWidth = static_cast<LONG>(std::lround(f->max_advance_width * scale));
+    metrics_.tmAveCharWidth = std::max<LONG>(static_cast<LONG>(std::lround(average * scale * shape.width)), 1);
+    metrics_.tmMaxCharWidth = static_cast<LONG>(std::lround(f->max_advance_width * scale * shape.width));
     metrics_.tmWeight = bold ? FW_BOLD : FW_NORMAL;
     metrics_.tmItalic = italic ? 1 : 0;
     metrics_.tmDigitizedAspectX = metrics_.tmDigitizedAspectY = 96;
@@ -338,20 +358,25 @@ std::unique_ptr<FontInstance> MakeInstance(const LOGFONTA& lf) {
     em = static_cast<int>(std::lround(static_cast<double>(height) * probe->units_per_EM / static_cast<double>(asc + desc)));
   }
   em = std::max(em, 1);
-  FacePtr primary = OpenFace(file, em);
+  const FaceShape shape = ShapeOf(Lower(lf.lfFaceName), em);
+  FacePtr primary = OpenFace(file, em, shape.width);
   if (!primary) return std::make_unique<TestFont>(TestFontCell(lf));
   // The CJK face's Latin letters are wide, half its em each; the Ming faces it stands for draw them
   // proportionally and smaller. Those characters come from the sans face, at the size the 8-point
   // dialog font has next to the 9-point Ming face (11 to 12), so English text measures as it does there.
   FacePtr latin;
-  if (family == Family::kCjk) latin = OpenFace(FileFor(Family::kSans, bold, italic), std::max(1, (em * 11 + 6) / 12));
+  if (family == Family::kCjk) {
+    const int latin_em = std::max(1, (em * 11 + 6) / 12);
+    latin = OpenFace(FileFor(Family::kSans, bold, italic), latin_em, ShapeOf("ms sans serif", latin_em).width);
+  }
   std::vector<FacePtr> fallbacks;
   for (const std::string& other : {FileFor(Family::kCjk, false, false), FileFor(Family::kSans, bold, italic),
                                    FirstFile({"dejavusans.ttf"})}) {
     if (other.empty() || other == file) continue;
-    if (FacePtr face = OpenFace(other, em)) fallbacks.push_back(std::move(face));
+    if (FacePtr face = OpenFace(other, em, shape.width)) fallbacks.push_back(std::move(face));
   }
-  return std::make_unique<FreeTypeFont>(std::move(primary), std::move(latin), std::move(fallbacks), em, bold, italic);
+  return std::make_unique<FreeTypeFont>(std::move(primary), std::move(latin), std::move(fallbacks), em, bold, italic,
+                                        shape);
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -71,17 +73,41 @@ unsigned VirtualKey(KeySym sym) {
   }
 }
 
-// XLookupString hands out Latin-1; the layer's text is UTF-8.
-std::string Latin1ToUtf8(const char* text, int length) {
+// The program's image name without ".exe" (TAVELIX, regionpick).
+std::string ProgramName() {
+  std::string name = program_invocation_short_name;
+  if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".exe") == 0) name.resize(name.size() - 4);
+  return name;
+}
+
+void AppendUtf8(char32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    *out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out += static_cast<char>(0xC0 | (cp >> 6));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out += static_cast<char>(0xE0 | (cp >> 12));
+    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | (cp >> 18));
+    *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The text a key types, as UTF-8 (the layer's text). XLookupString hands out Latin-1 only; a character
+// beyond it comes as its key symbol: a Unicode one (0x1000000 + the code point) or the euro sign's own.
+std::string TypedText(KeySym sym, const char* latin1, int length) {
   std::string out;
-  for (int i = 0; i < length; ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+  if (sym >= 0x1000100 && sym <= 0x110FFFF) {
+    AppendUtf8(static_cast<char32_t>(sym - 0x1000000), &out);
+  } else if (sym == XK_EuroSign) {
+    AppendUtf8(0x20AC, &out);
+  } else {
+    for (int i = 0; i < length; ++i) AppendUtf8(static_cast<unsigned char>(latin1[i]), &out);
   }
   return out;
 }
@@ -99,7 +125,7 @@ int IgnoreError(Display*, XErrorEvent*) {
 
 
 constexpr long kWindowEvents = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
-                               PointerMotionMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
+                               PointerMotionMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | LeaveWindowMask;
 
 struct XWin {
   Window id = 0;
@@ -189,7 +215,7 @@ class X11Presenter final : public Presenter {
   void Remove(WindowKey key) override {
     auto it = windows_.find(key);
     if (it == windows_.end()) return;
-    if (grab_ == key) GrabPointer(0);
+    if (grab_ == key) GrabInput(0);
     by_id_.erase(it->second.id);
     it->second.image.reset();
     XDestroyWindow(display_, it->second.id);
@@ -210,16 +236,23 @@ class X11Presenter final : public Presenter {
     Flush();
   }
 
-  void GrabPointer(WindowKey key) override {
+  void GrabInput(WindowKey key) override {
     if (key == grab_) return;
     grab_ = 0;
     XUngrabPointer(display_, CurrentTime);
+    XUngrabKeyboard(display_, CurrentTime);
     auto it = windows_.find(key);
     if (key && it != windows_.end() && it->second.mapped) {
+      // Not owner events: a click on another window of this program (the tray icon's) is reported to the
+      // grabbing window as well, which closes on it.
       const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-      if (XGrabPointer(display_, it->second.id, True, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) ==
-          GrabSuccess)
-        grab_ = key;
+      const ::Window id = it->second.id;
+      if (XGrabPointer(display_, id, False, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess) {
+        if (XGrabKeyboard(display_, id, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess)
+          grab_ = key;
+        else
+          XUngrabPointer(display_, CurrentTime);  // tried again at the next change, both together
+      }
     }
     Flush();
   }
@@ -352,7 +385,9 @@ class X11Presenter final : public Presenter {
     const long pid = static_cast<long>(::getpid());
     XChangeProperty(display_, w.id, atoms_.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
-    XClassHint cls{const_cast<char*>("zx"), const_cast<char*>("Zx")};
+    // Task switchers and window rules know a program's windows by its name.
+    std::string name = ProgramName();
+    XClassHint cls{name.data(), name.data()};
     XSetClassHint(display_, w.id, &cls);
   }
 
@@ -373,8 +408,9 @@ class X11Presenter final : public Presenter {
     if (!created) XMoveResizeWindow(display_, w.id, r.left, r.top, width, height);
   }
 
+  // A window without a caption text (the skinned ones) shows as the program in task switchers.
   void Title(XWin& w) {
-    const std::string& t = w.state.title;
+    const std::string t = w.state.title.empty() && !w.state.popup ? ProgramName() : w.state.title;
     XChangeProperty(display_, w.id, atoms_.net_wm_name, atoms_.utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(t.data()), static_cast<int>(t.size()));
     XStoreName(display_, w.id, t.c_str());
@@ -508,6 +544,13 @@ class X11Presenter final : public Presenter {
           return 0;
         in.kind = InputEvent::Kind::kClose;
         break;
+      case LeaveNotify:
+        // The pointer went to another window or off the program's (not into a child, not by a grab).
+        if (event.xcrossing.mode != NotifyNormal || event.xcrossing.detail == NotifyInferior) return 0;
+        in.kind = InputEvent::Kind::kLeave;
+        in.x = event.xcrossing.x_root;
+        in.y = event.xcrossing.y_root;
+        break;
       case MotionNotify:
         in.kind = InputEvent::Kind::kMouseMove;
         in.x = event.xmotion.x_root;
@@ -541,7 +584,7 @@ class X11Presenter final : public Presenter {
         int length = XLookupString(&event.xkey, text, sizeof text, &sym, nullptr);
         in.kind = event.type == KeyPress ? InputEvent::Kind::kKeyDown : InputEvent::Kind::kKeyUp;
         in.vk = VirtualKey(sym);
-        if (event.type == KeyPress && length > 0) in.text = Latin1ToUtf8(text, length);
+        if (event.type == KeyPress) in.text = TypedText(sym, text, std::max(length, 0));
         in.x = event.xkey.x_root;
         in.y = event.xkey.y_root;
         in.modifiers = Modifiers(event.xkey.state);

@@ -204,6 +204,58 @@ TEST(TavelixDesktop, OnAnXServerWithATrayManager) {
   EXPECT_TRUE(Within(5, [&] { return !server.Viewable(icon); })) << "the icon stayed";
 }
 
+// With the monitor window closed no window of TAVELIX has the keyboard: the icon's menu takes it while it
+// is open, as it takes the pointer. Down and Return choose its first item, which opens the monitor window
+// again; Escape closes it. A window without a caption is named after the program.
+TEST(TavelixDesktop, TheIconsMenuTakesTheKeysWithTheMonitorWindowClosed) {
+  if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter";
+  std::string missing;
+  if (!zx::present::testing::XvfbAvailable(&missing)) GTEST_SKIP() << missing << " not installed";
+  Machine machine;
+  zx::present::testing::XvfbSession x(1024, 768);
+  ASSERT_TRUE(x.Running()) << x.Error();
+  if (!x.StartTrayManager()) GTEST_SKIP() << "no tray manager (trayer) installed";
+  zx::present::testing::XInspector server;
+  Program tavelix(TAVELIX_EXE, false);
+  std::optional<WindowRecord> monitor;
+  ASSERT_TRUE(Within(30, [&] { return (monitor = WindowOf(tavelix.pid, "#32770")).has_value(); }))
+      << "the monitor window did not open at start";
+  unsigned long shown = 0;
+  ASSERT_TRUE(Within(10, [&] { return (shown = server.FindByName("TAVELIX")) != 0; }))
+      << "the monitor window has no name on the server";
+  EXPECT_EQ(server.ClassHint(shown), "TAVELIX/TAVELIX");
+  auto close_monitor = [&] {
+    return x.Click(0, monitor->rect.left + 582, monitor->rect.top + 16) &&  // its X button
+           Within(10, [&] { return !WindowOf(tavelix.pid, "#32770").has_value(); });
+  };
+  ASSERT_TRUE(close_monitor()) << Zxsim("show");
+  unsigned long icon = 0;
+  ASSERT_TRUE(Within(10, [&] { return (icon = server.FindByClass("zx-tray")) != 0 && server.Viewable(icon); }));
+  const RECT at = server.Geometry(icon);
+  // A right click just after the monitor window went may reach the program before it is ready for it
+  // (as a person's second try, the test clicks again).
+  auto open_menu = [&] {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!x.Click(0, (at.left + at.right) / 2, (at.top + at.bottom) / 2, 3)) return false;
+      if (Within(3, [&] {
+            const auto menu = WindowOf(tavelix.pid, "#32768");
+            return menu && !menu->choices.empty();
+          }))
+        return x.MoveTo(5, 5);  // the pointer away from the menu: the keys alone choose
+    }
+    return false;
+  };
+  ASSERT_TRUE(open_menu()) << Zxsim("show");
+  ASSERT_TRUE(x.Keys("Down Return"));
+  EXPECT_TRUE(Within(10, [&] { return !WindowOf(tavelix.pid, "#32768").has_value(); })) << "Return left the menu open";
+  ASSERT_TRUE(Within(20, [&] { return (monitor = WindowOf(tavelix.pid, "#32770")).has_value(); }))
+      << "the first item did not open the monitor window: " << Zxsim("show");
+  ASSERT_TRUE(close_monitor()) << Zxsim("show");
+  ASSERT_TRUE(open_menu()) << Zxsim("show");
+  ASSERT_TRUE(x.Keys("Escape"));
+  EXPECT_TRUE(Within(10, [&] { return !WindowOf(tavelix.pid, "#32768").has_value(); })) << "Escape left the menu open";
+}
+
 TEST(TavelixDesktop, OnAnXServerWithoutATrayManagerTheSmallWindowShowsTheIcon) {
   if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter";
   std::string missing;

@@ -347,6 +347,10 @@ TEST_F(HiddenSsidTest, RefusesEmptyAndTooLong) {
   }
   Ui().RunOnProgram([&] { ::SetWindowTextA(edit, ""); });
   Ui().Click(edit);
+  // Chinese is typed on a machine whose code page holds it (a 1252 one receives '?' for each).
+  zx::machine::Settings::Update(zx::machine::Root() / zx::machine::kSettingsFile,
+                                [](zx::machine::Settings& s) { s.Set("acp", "950"); });
+  zx::machine::Reload();
   Ui().Type("網網網網網網網網網網abc");  // 33 bytes
   Ui().ClickControl(dialog_, IDOK);
   EXPECT_FALSE(Ui().MessageBox().has_value());

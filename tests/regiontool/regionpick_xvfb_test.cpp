@@ -196,9 +196,9 @@ TEST_F(RegionPickOnX, PickedWithTheKeys) {
   ExpectApplied("3", 10, 11);
 }
 
-// From "United States of America" (74, the last of the rows shown) to "Japan2 - (14-14)" (35) with the
-// mouse alone: eleven notches of the wheel up (three rows each) and one press of the scroll bar's up
-// arrow leave row 32 at the top, and Japan2 the fourth row shown.
+// From "United States of America" (74, the last of the eight rows shown) to "Japan2 - (14-14)" (35) with
+// the mouse alone: eleven notches of the wheel up (three rows each) and one press of the scroll bar's up
+// arrow leave row 33 at the top, and Japan2 the third row shown.
 TEST_F(RegionPickOnX, PickedWithTheMouse) {
   const int row = ListRowHeight();
   ASSERT_GT(row, 0);
@@ -208,7 +208,7 @@ TEST_F(RegionPickOnX, PickedWithTheMouse) {
   ASSERT_TRUE(WheelUp(screen_, in_list, 11));
   const POINT up_arrow{combo_.right - 1 - GetSystemMetrics(SM_CXVSCROLL) / 2, combo_.bottom + 6};
   ASSERT_TRUE(Click(up_arrow));
-  ASSERT_TRUE(Click(POINT{combo_.left + 30, combo_.bottom + 1 + 3 * row + row / 2}));
+  ASSERT_TRUE(Click(POINT{combo_.left + 30, combo_.bottom + 1 + 2 * row + row / 2}));
   ASSERT_TRUE(ListShownAsOpen(false)) << "the list did not close";
   int code = -1;
   Apply(&code);

@@ -141,9 +141,19 @@ class SkinControlsTest : public SkinMachineTest {
 
 // ----- CSkinButton -----
 
+// The button takes its face's size where it is, and keeps its place in the tab order.
 TEST_F(SkinControlsTest, SkinButtonTakesTheSizeOfOneFaceWhereItIs) {
+  auto tab_order = [&] {
+    std::vector<HWND> order;
+    HWND first = GetNextDlgTabItem(dlg_.m_hWnd, nullptr, FALSE);
+    for (HWND h = first; h && (order.empty() || h != first); h = GetNextDlgTabItem(dlg_.m_hWnd, h, FALSE))
+      order.push_back(h);
+    return order;
+  };
+  const std::vector<HWND> order = tab_order();
   RECT before = driver_->ScreenRect(dlg_.m_btnSkin.m_hWnd);
   dlg_.m_btnSkin.SetBitmap(Own(MakeStrip(60, 24, kFaces)));  // a 60 x 96 strip
+  EXPECT_EQ(tab_order(), order);
   RECT after = driver_->ScreenRect(dlg_.m_btnSkin.m_hWnd);
   EXPECT_EQ(after.left, before.left);
   EXPECT_EQ(after.top, before.top);
@@ -172,6 +182,15 @@ TEST_F(SkinControlsTest, SkinButtonShowsTheFaceOfItsState) {
   driver_->Advance(10);
   EXPECT_FALSE(dlg_.m_btnSkin.IsMouseOver());
   EXPECT_EQ(ShownFace(dlg_.m_btnSkin), kFaces[2]);
+
+  // Under the mouse when a modal window takes the input (its window disabled): the hover face ends.
+  driver_->MoveMouse(CenterOf(dlg_.m_btnSkin));
+  driver_->Advance(10);
+  ASSERT_TRUE(dlg_.m_btnSkin.IsMouseOver());
+  dlg_.EnableWindow(FALSE);
+  driver_->Advance(10);
+  EXPECT_FALSE(dlg_.m_btnSkin.IsMouseOver());
+  dlg_.EnableWindow(TRUE);
 
   // Tracking is asked for again on the next entry; disabled shows face 3 even under the mouse.
   driver_->MoveMouse(CenterOf(dlg_.m_btnSkin));

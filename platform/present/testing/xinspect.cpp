@@ -127,6 +127,23 @@ unsigned long XInspector::FindByName(const std::string& name) {
   return find(DefaultRootWindow(display_), 0);
 }
 
+std::string XInspector::LegacyName(unsigned long window) {
+  char* name = nullptr;
+  if (!display_ || !window || !XFetchName(display_, window, &name) || !name) return "";
+  std::string out = name;
+  XFree(name);
+  return out;
+}
+
+std::string XInspector::ClassHint(unsigned long window) {
+  XClassHint hint{};
+  if (!display_ || !window || !XGetClassHint(display_, window, &hint)) return "";
+  std::string out = std::string(hint.res_name ? hint.res_name : "") + "/" + (hint.res_class ? hint.res_class : "");
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return out;
+}
+
 unsigned long XInspector::FindByClass(const std::string& res_name) {
   if (!display_) return 0;
   std::function<unsigned long(Window, int)> find = [&](Window w, int depth) -> unsigned long {

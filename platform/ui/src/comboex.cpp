@@ -128,7 +128,8 @@ void DrawItem(Window& w, ComboExState& s, const DRAWITEMSTRUCT& d) {
     const int image = lit && item.selected_image >= 0 ? item.selected_image : item.image;
     const int y = r.top + (r.bottom - r.top - cy) / 2;
     if (image >= 0) ImageList_Draw(s.images, image, d.hDC, x, y, ILD_TRANSPARENT);
-    if (item.overlay > 0) ImageList_Draw(s.images, item.overlay - 1, d.hDC, x, y, ILD_TRANSPARENT);
+    // An overlay index names one of the list's overlay images (1 to 15, as the list was told which of its
+    // images they are), not an image: the layer's image lists have none, so it adds nothing to the picture.
     x += cx + 4;
   }
   RECT text{x, r.top, r.right - 1, r.bottom};

@@ -253,6 +253,7 @@ HWND WINAPI SetCapture(HWND hwnd) {
   if (!FindLive(hwnd)) return old;
   desk.capture = hwnd;
   if (old && old != hwnd && FindLive(old)) Send(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  MouseCaptured(hwnd);
   return old;
 }
 

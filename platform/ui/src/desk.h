@@ -163,6 +163,12 @@ LRESULT NotifyParent(HWND control, UINT code, NMHDR* hdr);
 void ProcessRawInputOnThisThread();
 void RegisterInputSource();
 void ForgetWindowInInput(HWND hwnd);
+// The pointer's input is taken from `hwnd` and the windows inside it (hidden, disabled under a modal
+// window, the capture gone elsewhere, or the pointer left its window on the screen): a window of them
+// that tracks the mouse's leaving gets its WM_MOUSELEAVE now.
+void MouseInputTaken(HWND hwnd);
+// The pointer is the capturing window's now (a menu, a drop list): no window outside it stays under it.
+void MouseCaptured(HWND hwnd);
 void CancelCaptionDrag();
 
 // Focus and activation.

@@ -173,7 +173,7 @@ void SyncFocusAndGrab(present::Presenter& p) {
     HWND root = Root(desk.capture);
     if (IsClass(root, "#32768") || IsClass(root, "combolbox")) grab = root;
   }
-  p.GrabPointer(KeyOf(grab));
+  p.GrabInput(KeyOf(grab));
 }
 
 void SyncIcons(present::Presenter& p) {

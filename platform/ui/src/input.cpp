@@ -12,6 +12,7 @@
 
 #include "desk.h"
 #include "win32/input_source.h"
+#include "win32/system.h"
 #include "zx/ui/screen.h"
 
 namespace zx::ui::detail {
@@ -127,18 +128,21 @@ void StartHoverTimer() {
   s.hover_anchor = TheDesk().cursor;
 }
 
+void EndLeaveTracking() {
+  InputState& s = State();
+  HWND h = s.leave;
+  s.leave = nullptr;
+  if (FindLive(h)) PostMessageA(h, WM_MOUSELEAVE, 0, 0);
+  if (s.hover == h) {
+    s.hover = nullptr;
+    if (s.hover_timer) KillTimer(nullptr, s.hover_timer);
+    s.hover_timer = 0;
+  }
+}
+
 void TrackingAfterMove(HWND target) {
   InputState& s = State();
-  if (s.leave && s.leave != target) {
-    HWND h = s.leave;
-    s.leave = nullptr;
-    if (FindLive(h)) PostMessageA(h, WM_MOUSELEAVE, 0, 0);
-    if (s.hover == h) {
-      s.hover = nullptr;
-      if (s.hover_timer) KillTimer(nullptr, s.hover_timer);
-      s.hover_timer = 0;
-    }
-  }
+  if (s.leave && s.leave != target) EndLeaveTracking();
   if (s.hover && s.hover == target) {
     POINT p = TheDesk().cursor;
     if (std::abs(p.x - s.hover_anchor.x) > 2 || std::abs(p.y - s.hover_anchor.y) > 2) StartHoverTimer();
@@ -208,6 +212,7 @@ void Mouse(const present::InputEvent& e) {
   Window* top = FindLive(root);
   if (!top) return;
   if (!top->Enabled() && !desk.capture) {
+    MouseInputTaken(root);
     // A window disabled by a modal popup: the popup comes forward instead.
     if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN)
       if (HWND popup = GetWindow(root, GW_ENABLEDPOPUP)) SetForegroundWindow(popup);
@@ -260,7 +265,9 @@ void Key(const present::InputEvent& e) {
   const bool down = e.kind == present::InputEvent::Kind::kKeyDown;
   if (e.vk < 256) s.keys[e.vk] = down;
   Desk& desk = TheDesk();
-  HWND target = FindLive(desk.focus) ? desk.focus : (FindLive(desk.active) ? desk.active : nullptr);
+  // An open menu takes the keys whichever window owns it (one with no active window of its program too).
+  HWND menu = FindLive(desk.capture) && IsClass(Root(desk.capture), "#32768") ? Root(desk.capture) : nullptr;
+  HWND target = menu ? menu : FindLive(desk.focus) ? desk.focus : (FindLive(desk.active) ? desk.active : nullptr);
   if (!target) return;
   const bool alt = (e.modifiers & present::kAlt) != 0;
   const LPARAM lp = down ? 1 : static_cast<LPARAM>(0xC0000001u);
@@ -270,7 +277,7 @@ void Key(const present::InputEvent& e) {
                             e.vk == VK_BACK || e.vk == VK_RETURN || e.vk == VK_ESCAPE || e.vk == VK_TAB ||
                             (e.vk >= VK_OEM_1 && e.vk <= VK_OEM_3) || (e.vk >= VK_OEM_4 && e.vk <= VK_OEM_7);
   if (down && !translatable)
-    for (unsigned char c : e.text) PostMessageA(target, WM_CHAR, c, 1);
+    for (unsigned char c : zx::system::InAnsiCodePage(e.text)) PostMessageA(target, WM_CHAR, c, 1);
 }
 
 }  // namespace
@@ -285,6 +292,16 @@ void StartCaptionDrag(HWND root, POINT screen_pt) {
 }
 
 void CancelCaptionDrag() { State().drag = nullptr; }
+
+void MouseInputTaken(HWND hwnd) {
+  HWND tracked = State().leave;
+  if (tracked && FindLive(hwnd) && (tracked == hwnd || IsChild(hwnd, tracked))) EndLeaveTracking();
+}
+
+void MouseCaptured(HWND hwnd) {
+  HWND tracked = State().leave;
+  if (tracked && tracked != hwnd && !IsChild(hwnd, tracked)) EndLeaveTracking();
+}
 
 void ForgetWindowInInput(HWND hwnd) {
   InputState& s = State();
@@ -322,7 +339,11 @@ void ProcessRawInputOnThisThread() {
       case present::InputEvent::Kind::kKeyUp: Key(e); break;
       case present::InputEvent::Kind::kClose:
       case present::InputEvent::Kind::kActivate: DesktopInput(e); break;
-      case present::InputEvent::Kind::kLeave: TrayIconLeft(); break;
+      case present::InputEvent::Kind::kLeave:
+        if (e.window) MouseInputTaken(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(e.window)));
+        else
+          TrayIconLeft();
+        break;
       default: Mouse(e); break;
     }
   }

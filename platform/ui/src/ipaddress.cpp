@@ -151,19 +151,24 @@ void Paint(Window& w, HDC dc) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
   const bool focused = GetFocus() == w.hwnd;
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
   for (int i = 0; i < kFields; ++i) {
+    // The fields are edits: their text starts at the top of the client area, level with a label placed
+    // at the control's client top, not centred in a taller control.
     RECT r = FieldRect(w, i);
+    r.bottom = std::min<LONG>(r.bottom, r.top + tm.tmHeight);
     const std::string& text = s.fields[static_cast<size_t>(i)];
-    DrawTextA(dc, text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextA(dc, text.c_str(), -1, &r, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
     if (i < kFields - 1) {
       RECT dot{r.right - 3, r.top, r.right + 3, r.bottom};
-      DrawTextA(dc, ".", -1, &dot, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      DrawTextA(dc, ".", -1, &dot, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
     }
     if (focused && i == s.current) {
       SIZE size{};
       GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
       const int x = (r.left + r.right + size.cx) / 2;
-      RECT caret{x, r.top + 3, x + 1, r.bottom - 3};
+      RECT caret{x, r.top + 1, x + 1, r.bottom - 1};
       FillRect(dc, &caret, GetSysColorBrush(COLOR_WINDOWTEXT));
     }
   }
@@ -184,6 +189,10 @@ LRESULT CALLBACK IpAddressProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (!w) return DefWindowProcA(hwnd, msg, wp, lp);
   IpState& s = StateOf(*w);
   switch (msg) {
+    case WM_NCCREATE:
+      // The control is an edit to look at: a sunken client edge around its fields, whatever its style.
+      w->ex_style |= WS_EX_CLIENTEDGE;
+      return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: return PaintControl(hwnd, [](Window& live, HDC dc) { Paint(live, dc); });

@@ -868,6 +868,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     Send(hwnd, WM_SHOWWINDOW, TRUE, 0);
     if (!FindLive(hwnd)) return FALSE;
   } else if (hide && was_visible) {
+    MouseInputTaken(hwnd);
     Send(hwnd, WM_SHOWWINDOW, FALSE, 0);
     if (!FindLive(hwnd)) return TRUE;
   }
@@ -1228,6 +1229,7 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
     Send(hwnd, WM_ENABLE, TRUE, 0);
   } else if (!enable && w->Enabled()) {
     w->style |= WS_DISABLED;
+    MouseInputTaken(hwnd);
     if (Window* x = FindLive(hwnd)) {
       if (TheDesk().focus == hwnd) SetFocus(nullptr);
       if (TheDesk().capture == hwnd) ReleaseCapture();

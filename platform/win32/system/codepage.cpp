@@ -3,6 +3,7 @@
 #include <string>
 
 #include "unicode.h"
+#include "win32/machine.h"
 #include "win32/system.h"
 
 namespace {
@@ -25,7 +26,43 @@ int Fail(DWORD error) {
   return 0;
 }
 
+// The characters code page 1252 puts at 0x80 to 0x9F (where Latin-1 has control characters); the five
+// places it leaves empty are 0.
+constexpr char32_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+bool Windows1252Has(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return true;
+  for (char32_t c : kWindows1252High)
+    if (c != 0 && c == cp) return true;
+  return false;
+}
+
 }  // namespace
+
+namespace zx::system {
+
+std::string InAnsiCodePage(std::string_view typed) {
+  if (zx::machine::Current().GetNumber("acp", 1252) != 1252) return std::string(typed);
+  std::u16string wide;
+  unicode::DecodeUtf8(typed, false, &wide);
+  std::string out;
+  for (char16_t unit : wide) {
+    // A character beyond the BMP comes as two surrogates; 1252 has none of them, each gives one '?'
+    // (the low half is skipped).
+    if (unit >= 0xDC00 && unit <= 0xDFFF) continue;
+    if (!Windows1252Has(unit)) {
+      out += '?';
+      continue;
+    }
+    unicode::EncodeUtf8(std::u16string_view(&unit, 1), false, "?", &out);
+  }
+  return out;
+}
+
+}  // namespace zx::system
 
 UINT WINAPI GetACP() { return CP_UTF8; }
 UINT WINAPI GetOEMCP() { return CP_UTF8; }

@@ -165,6 +165,52 @@ TEST(X11Present, WindowsOfTheirOwnWithInputAndOnlyChangesSent) {
   EXPECT_TRUE(rig.Until([&] { return !server.Viewable(gone); }));
 }
 
+// Task switchers name a window by its caption, else by the program; the program's class names them all.
+// A grabbing window (an open menu) gets the keys and every click, also while another window of the
+// program has the keyboard and where the click lands on another window of it.
+TEST(X11Present, NamesAndGrabs) {
+  SKIP_WITHOUT_X();
+  Rig rig;
+  ASSERT_TRUE(rig.x.Running()) << rig.x.Error();
+  ASSERT_TRUE(rig.p) << rig.error;
+  auto& p = *rig.p;
+  XInspector server;
+  ASSERT_TRUE(server.Open());
+  p.Update(1, Shown(RECT{20, 20, 220, 120}, "Caption"));
+  p.Update(2, Shown(RECT{300, 20, 400, 120}));
+  p.Update(3, Shown(RECT{20, 300, 120, 360}, "", true));
+  Surface grey(200, 100, 0x808080);
+  for (zx::present::WindowKey key : {1, 2, 3}) p.Present(key, grey, grey.Bounds());
+  ASSERT_TRUE(rig.Until([&] {
+    return server.Viewable(p.NativeWindow(1)) && server.Viewable(p.NativeWindow(2)) && server.Viewable(p.NativeWindow(3));
+  }));
+  const std::string program = program_invocation_short_name;
+  EXPECT_EQ(server.Name(p.NativeWindow(1)), "Caption");
+  EXPECT_EQ(server.Name(p.NativeWindow(2)), program) << "no caption: the program's name";
+  EXPECT_EQ(server.LegacyName(p.NativeWindow(2)), program);
+  for (zx::present::WindowKey key : {1, 2})
+    EXPECT_EQ(server.ClassHint(p.NativeWindow(key)), program + "/" + program) << key;
+
+  p.Raise(1);
+  rig.p->Pump(100);
+  p.GrabInput(3);
+  ASSERT_TRUE(rig.x.Keys("Down"));
+  EXPECT_TRUE(rig.Until([&] {
+    return rig.Saw(InputEvent::Kind::kKeyDown, [](const InputEvent& e) { return e.vk == 0x28 && e.window == 3; });
+  })) << "the key goes to the grabbing window, not to the one with the keyboard";
+  ASSERT_TRUE(rig.x.Click(0, 350, 70));
+  EXPECT_TRUE(rig.Until([&] {
+    return rig.Saw(InputEvent::Kind::kButtonDown,
+                   [](const InputEvent& e) { return e.window == 3 && e.x == 350 && e.y == 70; });
+  })) << "a click on another window of the program is the grabbing window's";
+  p.GrabInput(0);
+  rig.events.clear();
+  ASSERT_TRUE(rig.x.Keys("Up"));
+  EXPECT_TRUE(rig.Until([&] {
+    return rig.Saw(InputEvent::Kind::kKeyDown, [](const InputEvent& e) { return e.vk == 0x26 && e.window == 1; });
+  })) << "released: the keys are the focused window's again";
+}
+
 TEST(X11Present, ScreenSizeAndWorkAreaAreTheDisplays) {
   SKIP_WITHOUT_X();
   struct Size {

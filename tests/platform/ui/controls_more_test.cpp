@@ -137,6 +137,26 @@ TEST_F(ControlsTest, ComboBoxExFromATemplateWithImages) {
   ImageList_Destroy(images);
 }
 
+// An item's overlay index names an overlay image of the list, not an image: the lists have none, so an
+// item given its own image number as overlay (as the wizard's lists are) shows that image alone.
+TEST_F(ControlsTest, ComboBoxExOverlayIndexDrawsNoOtherImage) {
+  HWND combo = Item(kDropList);
+  HIMAGELIST images = RedAndBlueImages();
+  SendMessageA(combo, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+  COMBOBOXEXITEMA item{};
+  item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE | CBEIF_OVERLAY;
+  item.iItem = 0;
+  item.pszText = const_cast<LPSTR>("Enable");
+  item.iImage = item.iSelectedImage = item.iOverlay = 1;
+  ASSERT_EQ(SendMessageA(combo, CBEM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)), 0);
+  SendMessageA(combo, CB_SETCURSEL, 0, 0);
+  SetFocus(Item(kIp));
+  Pump();
+  const RECT field = driver_.ScreenRect(combo);
+  EXPECT_EQ(ScreenAt(POINT{field.left + 12, (field.top + field.bottom) / 2}), zx::gdi::PixelFromColor(RGB(0, 0, 255)));
+  ImageList_Destroy(images);
+}
+
 TEST_F(ControlsTest, IpAddressTyping) {
   HWND ip = Item(kIp);
   const struct {

@@ -1,5 +1,6 @@
 // Owner-drawn and radio buttons, mouse tracking, tray tips and menus from compiled resources.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,51 @@ TEST_F(ControlsTest, MouseLeaveAndHoverOnTheMachineClock) {
   EXPECT_EQ(g_log, std::vector<std::string>{"hover"});
   Input(zx::present::InputEvent::Kind::kMouseMove, {600, 600});
   EXPECT_EQ(g_log, (std::vector<std::string>{"hover", "leave"}));
+}
+
+// A window tracking the mouse's leaving hears of it when the pointer's input is taken from it, not only
+// when the pointer moves onto another of the program's windows: its top window disabled under a modal
+// window or hidden, the pointer gone off the window on the screen, the capture taken by another window.
+TEST_F(ControlsTest, MouseLeaveWhenThePointersInputIsTaken) {
+  HWND tracked = Child("ControlsParent", "", 0, 9, {10, 10, 110, 60});
+  HWND other = Track(CreateWindowExA(0, "ControlsParent", "", WS_POPUP | WS_VISIBLE, 400, 50, 100, 100, nullptr,
+                                     nullptr, nullptr, nullptr));
+  struct Case {
+    const char* what;
+    std::function<void()> take, give_back;
+  } cases[] = {
+      {"disabled", [&] { EnableWindow(top_, FALSE); }, [&] { EnableWindow(top_, TRUE); }},
+      {"hidden", [&] { ShowWindow(top_, SW_HIDE); }, [&] { ShowWindow(top_, SW_SHOWNA); }},
+      {"left on the screen",
+       [&] {
+         zx::present::InputEvent e;
+         e.kind = zx::present::InputEvent::Kind::kLeave;
+         e.window = reinterpret_cast<std::uintptr_t>(top_);
+         zx::ui::screen::InjectInput(e);
+       },
+       [] {}},
+      {"captured elsewhere", [&] { SetCapture(other); }, [] { ReleaseCapture(); }},
+  };
+  for (const Case& c : cases) {
+    Input(zx::present::InputEvent::Kind::kMouseMove, Center(tracked));
+    TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, tracked, 0};
+    ASSERT_TRUE(TrackMouseEvent(&t)) << c.what;
+    g_log.clear();
+    c.take();
+    Pump();
+    EXPECT_EQ(g_log, std::vector<std::string>{"leave"}) << c.what;
+    c.give_back();
+    Pump();
+  }
+  // The capture taken by the tracked window itself (a button pressed) keeps it tracked.
+  Input(zx::present::InputEvent::Kind::kMouseMove, Center(tracked));
+  TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, tracked, 0};
+  ASSERT_TRUE(TrackMouseEvent(&t));
+  g_log.clear();
+  SetCapture(tracked);
+  Pump();
+  EXPECT_TRUE(g_log.empty());
+  ReleaseCapture();
 }
 
 TEST_F(ControlsTest, TrayTipsAreCutToTheRecordsLength) {

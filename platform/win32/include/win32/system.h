@@ -11,6 +11,9 @@
 //   system_lcid, user_lcid                        default 1033
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include <cstdint>
 
 #include "win32/errors.h"
@@ -226,6 +229,11 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
                                LPBOOL lpUsedDefaultChar);
 
 namespace zx::system {
+
+// Typed text (UTF-8) as a window of the machine's ANSI code page ("acp" setting, 1252 unless set) gets
+// it: a character that page lacks becomes '?'. The layer keeps its text as UTF-8 whatever the page;
+// pages without a table here (950) are taken to hold every character.
+std::string InAnsiCodePage(std::string_view typed);
 
 // The FILETIME (100 ns units since 1601, UTC) of a host time (seconds and nanoseconds since 1970).
 FILETIME FileTimeFromUnix(std::int64_t seconds, long nanoseconds);

@@ -87,3 +87,29 @@ TEST(CodePages, WideCharToMultiByte) {
 }
 
 }  // namespace
+
+namespace {
+
+using TypedTextTest = zx::testing::MachineTest;
+
+// What a key types reaches a window as the machine's ANSI code page has it: 1252 (the default) has the
+// euro sign at 0x80 and the accented letters, not Greek or what lies beyond the BMP; a page without a
+// table of its own keeps every character.
+TEST_F(TypedTextTest, TypedTextIsWhatTheMachinesCodePageHolds) {
+  struct Case {
+    const char* acp;  // nullptr: not set
+    std::string typed, received;
+  } cases[] = {
+      {nullptr, "\xE2\x82\xAC", "\xE2\x82\xAC"},                          // €
+      {"1252", "a\xC3\xA9\xE2\x80\x9C", "a\xC3\xA9\xE2\x80\x9C"},      // aé“
+      {"1252", "\xCE\xA9", "?"},                                          // Ω
+      {"1252", "\xF0\x9F\x98\x80", "?"},                                  // one character beyond the BMP
+      {"950", "\xCE\xA9\xE4\xB8\xAD", "\xCE\xA9\xE4\xB8\xAD"},          // Ω中
+  };
+  for (const Case& c : cases) {
+    if (c.acp) Set("acp", c.acp);
+    EXPECT_EQ(zx::system::InAnsiCodePage(c.typed), c.received) << (c.acp ? c.acp : "default") << " " << c.typed;
+  }
+}
+
+}  // namespace

@@ -36,7 +36,7 @@ using IconKey = std::uint64_t;
 
 struct InputEvent {
   // kClose: the window manager asks the window to close; kActivate: the server gave the window the
-  // keyboard; kLeave: the pointer left the icon.
+  // keyboard; kLeave: the pointer left the icon, or the window (to one that is not its child).
   enum class Kind { kMouseMove, kButtonDown, kButtonUp, kWheel, kKeyDown, kKeyUp, kClose, kActivate, kLeave };
   Kind kind = Kind::kMouseMove;
   int x = 0, y = 0;      // pointer position in screen pixels (mouse events, and keys)
@@ -102,9 +102,10 @@ class Presenter {
   // Shows the window's pixels (window coordinates; `pixels` has the window's size), sending only what
   // differs within `changed` from what was shown before.
   virtual void Present(WindowKey window, const gdi::Surface& pixels, const RECT& changed) = 0;
-  // The pointer's events all go to this window until released (0), wherever the pointer is (an open
-  // menu closes when a click lands outside it).
-  virtual void GrabPointer(WindowKey window) = 0;
+  // The pointer's and the keyboard's events all go to this window until released (0), wherever the
+  // pointer is and whichever window had the keyboard (an open menu takes its keys, and closes when a
+  // click lands outside it, on the notification area's icon too).
+  virtual void GrabInput(WindowKey window) = 0;
 
   // Notification-area icons.
   virtual void SetIcon(IconKey icon, const TrayIconState& state) = 0;
@@ -154,7 +155,7 @@ class HeadlessPresenter final : public Presenter {
   void Remove(WindowKey window) override;
   void Raise(WindowKey window) override { raised_ = window; }
   void Present(WindowKey window, const gdi::Surface& pixels, const RECT& changed) override;
-  void GrabPointer(WindowKey window) override { grab_ = window; }
+  void GrabInput(WindowKey window) override { grab_ = window; }
   void SetIcon(IconKey icon, const TrayIconState& state) override { icons_[icon] = state; }
   void RemoveIcon(IconKey icon) override { icons_.erase(icon); }
   int Pump(int) override;

@@ -76,8 +76,11 @@ class XInspector {
   unsigned long Parent(unsigned long window);
   // The bounding shape's rectangles (window coordinates); the whole window when it has no shape.
   std::vector<RECT> Shape(unsigned long window);
-  // Text and window properties: _NET_WM_NAME (UTF-8), WM_TRANSIENT_FOR, override-redirect.
+  // Text and window properties: _NET_WM_NAME (UTF-8), WM_NAME, WM_CLASS's name and class ("name/class"),
+  // WM_TRANSIENT_FOR, override-redirect.
   std::string Name(unsigned long window);
+  std::string LegacyName(unsigned long window);
+  std::string ClassHint(unsigned long window);
   unsigned long TransientFor(unsigned long window);
   bool OverrideRedirect(unsigned long window);
   // The topmost viewable top-level window holding the screen point (x, y): where a click there goes.
