@@ -91,9 +91,16 @@ TEST_F(ProfileDesktop, TheWizardFromTheIconToAJoinedNetwork) {
   Save("wizard_xvfb_step3.png");
   user_->ClickInFrame(324 + 31, 244 + 11);
 
-  // Step 5: IP setting enabled; step 6: static addresses.
+  // Step 5: IP setting enabled; step 6: static addresses (pictures with the addresses disabled under
+  // DHCP and typed).
   user_->ChooseInFrame(140 + 177 - 8, 24 + 12, 1);
   user_->ClickInFrame(323 + 31, 236 + 11);
+  user_->ChooseInFrame(144 + 180 - 8, 6 + 11, 1);
+  const zx::gdi::Surface tabs_disabled = SkinBitmap("Profile_m_Disabled.bmp");
+  ASSERT_TRUE(ScreenShows(30, [&](const zx::gdi::Surface& s) {
+    return Matching(s, W(), tabs_disabled, 20, 124) > 0.9 && DarkInFrame(s, W(), 146, 78, 320, 95) == 0;
+  })) << "step 6 under DHCP";
+  Save("wizard_xvfb_step6_dhcp.png");
   user_->ChooseInFrame(144 + 180 - 8, 6 + 11, 0);
   user_->ClickInFrame(148, 30 + 11);
   user_->Type("192.168.1.20");
@@ -101,6 +108,10 @@ TEST_F(ProfileDesktop, TheWizardFromTheIconToAJoinedNetwork) {
   user_->Type("255.255.255.0");
   user_->ClickInFrame(148, 75 + 11);
   user_->Type("192.168.1.1");
+  ASSERT_TRUE(ScreenShows(30, [&](const zx::gdi::Surface& s) {
+    return Matching(s, W(), tabs_disabled, 20, 124) > 0.9 && DarkInFrame(s, W(), 146, 78, 320, 95) > 20;
+  })) << "step 6 with the gateway typed";
+  Save("wizard_xvfb_step6_static.png");
   user_->ClickInFrame(324 + 31, 236 + 11);
 
   // Step 7 on its skin bitmap.
