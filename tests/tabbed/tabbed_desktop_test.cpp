@@ -143,8 +143,9 @@ TEST_F(TabbedDesktopTest, ProfileAddedFromTheSurveyJoins) {
   // The third row, "home", once the list is filled.
   ASSERT_TRUE(Within(20, [&] {
     if (!x_->Screenshot(0, &shot_)) return false;
-    for (int x = 60; x < 100; ++x)
-      if ((shot_.At(sheet_.left + x, sheet_.top + 132) & 0xFFFFFF) == 0) return true;
+    for (int y = 128; y < 137; ++y)  // the row's text, wherever its font puts the letters in the row
+      for (int x = 60; x < 100; ++x)
+        if ((shot_.At(sheet_.left + x, sheet_.top + y) & 0xFFFFFF) == 0) return true;
     return false;
   })) << "the survey list was not filled";
   ClickSheet(73, 132);
