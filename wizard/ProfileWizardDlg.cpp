@@ -122,7 +122,7 @@ BOOL CProfileWizardDlg::AddFromSurvey() {
       return FALSE;
     }
   }
-  RegDeleteKeyA(driverKey, CString(STATION_PROFILE_SUBKEY + 1) + row.SSID);  // none to delete is fine
+  RegDeleteKeyA(driverKey, CString(&STATION_PROFILE_SUBKEY[1]) + row.SSID);  // none to delete is fine
   RegCloseKey(driverKey);
   Sleep(kReplaceDelayMs);
   return WriteProfileKey(row.SSID);

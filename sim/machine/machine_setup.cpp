@@ -34,7 +34,6 @@ using scenario::Scenario;
 const char* const kHklm = "HKEY_LOCAL_MACHINE\\";
 const char* const kNetGuid = "{4D36E972-E325-11CE-BFC1-08002BE10318}";
 const char* const kNetGuidLower = "{4d36e972-e325-11ce-bfc1-08002be10318}";
-const char* const kNetTransGuid = "{4D36E975-E325-11CE-BFC1-08002BE10318}";
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

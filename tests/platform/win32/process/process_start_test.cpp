@@ -168,7 +168,7 @@ TEST_F(StartTest, WaitingForAProcessAndItsExitCode) {
   EXPECT_EQ(zx::handles::OpenCount(), open_before);
 
   // Probe.exe children of this process, ended but unreaped (zombies) or still running.
-  auto probe_children = [this](bool ended) {
+  auto probe_children = [](bool ended) {
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
       std::string text = ReadText(entry.path() / "stat");

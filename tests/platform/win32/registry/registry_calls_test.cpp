@@ -410,7 +410,7 @@ TEST_F(RegistryCalls, DeletingKeys) {
     if (r == ERROR_SUCCESS) RegCloseKey(k);
     return r == ERROR_SUCCESS;
   };
-  auto build = [this] {
+  auto build = [] {
     zx::registry::Batch()
         .SetText("HKLM\\D\\Profile\\Station\\Home", "SSID", "home")
         .SetText("HKLM\\D\\Profile\\Station\\Home\\Deep\\Deeper", "x", "1")
