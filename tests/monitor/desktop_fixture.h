@@ -218,12 +218,14 @@ class DesktopTest : public ::testing::Test {
   bool MonitorOnScreen() {
     user_.emplace(*x_, monitor_->rect);
     zx::present::testing::XInspector server;
+    // A window without a caption (the skinned monitor window) carries the program's name on the server.
+    const std::string name = monitor_->title.empty() ? "TAVELIX" : monitor_->title;
     const bool mapped = Within(30, [&] {
-      const unsigned long window = server.FindByName(monitor_->title);
+      const unsigned long window = server.FindByName(name);
       const RECT at = server.Geometry(window);
       return window != 0 && at.left == W().left && at.top == W().top;
     });
-    if (!mapped) ADD_FAILURE() << "the server never showed the monitor window \"" << monitor_->title << "\" at its place";
+    if (!mapped) ADD_FAILURE() << "the server never showed the monitor window \"" << name << "\" at its place";
     return mapped;
   }
   void Save(const char* name) { zx::gdi::WritePng(shot_, std::filesystem::path(Shots()) / name); }
