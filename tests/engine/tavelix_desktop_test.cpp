@@ -225,7 +225,13 @@ TEST(TavelixDesktop, TheIconsMenuTakesTheKeysWithTheMonitorWindowClosed) {
       << "the monitor window has no name on the server";
   EXPECT_EQ(server.ClassHint(shown), "TAVELIX/TAVELIX");
   auto close_monitor = [&] {
-    return x.Click(0, monitor->rect.left + 582, monitor->rect.top + 16) &&  // its X button
+    // The server may map a window just shown later; a click before that lands beneath it.
+    const bool mapped = Within(10, [&] {
+      const unsigned long window = server.FindByName("TAVELIX");
+      const RECT r = server.Geometry(window);
+      return window != 0 && r.left == monitor->rect.left && r.top == monitor->rect.top;
+    });
+    return mapped && x.Click(0, monitor->rect.left + 582, monitor->rect.top + 16) &&  // its X button
            Within(10, [&] { return !WindowOf(tavelix.pid, "#32770").has_value(); });
   };
   ASSERT_TRUE(close_monitor()) << Zxsim("show");
