@@ -43,6 +43,8 @@ std::string Text(HWND control) {
 
 HWND Control() {
   static zx::fuzz::Folder machine("ipaddress");
+  // A folder is a machine once it holds its settings file; only a machine keeps a virtual clock.
+  machine.Write(zx::machine::kSettingsFile, nullptr, 0);
   zx::machine::UseRoot(machine.path());
   zx::clock::UseVirtual(1000000);
   return CreateWindowExA(0, WC_IPADDRESSA, "", WS_POPUP | WS_VISIBLE, 0, 0, 120, 20, nullptr, nullptr, nullptr, nullptr);
