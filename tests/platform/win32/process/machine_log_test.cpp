@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "win32/machine.h"
 #include "win32/process.h"
@@ -58,8 +60,11 @@ TEST_F(MachineLog, TwoThousandWritesStayWithinTheBoundWithTheNewestLinesKept) {
   EXPECT_EQ(std::stoi(text.substr(first_new + 8)), std::stoi(before.substr(last_old + 8)) + 1);
 }
 
-TEST_F(MachineLog, WritersInSeveralProcessesLoseNoLineOfTheNewestAndKeepTheBound) {
-  constexpr int kWriters = 4, kLines = 700;
+// Four writers of 400 lines of about 1 kB each: 1.6 MB, more than a log holds and less than the log and
+// its older part hold together, so the log moves aside while they write and no line may go missing
+// (whichever writer the scheduler lets run first).
+TEST_F(MachineLog, WritersInSeveralProcessesLoseNoLineAndKeepTheBound) {
+  constexpr int kWriters = 4, kLines = 400;
   std::vector<pid_t> children;
   for (int w = 0; w < kWriters; ++w) {
     pid_t pid = ::fork();
@@ -75,17 +80,22 @@ TEST_F(MachineLog, WritersInSeveralProcessesLoseNoLineOfTheNewestAndKeepTheBound
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   const fs::path log = root_ / "log" / "tools.log", older = root_ / "log" / "tools.log.1";
+  ASSERT_TRUE(fs::exists(older)) << "the log never moved aside";
   EXPECT_LE(fs::file_size(log), zx::process::kLogLimit);
   EXPECT_LE(fs::file_size(older), zx::process::kLogLimit);
-  // Every line whole, and each writer's last line among the newest.
-  const std::string text = Read(older) + Read(log);
-  std::istringstream lines(text);
+  // Every line whole, and every line of every writer there once.
+  std::vector<std::vector<int>> seen(kWriters, std::vector<int>(kLines, 0));
+  std::istringstream lines(Read(older) + Read(log));
   for (std::string line; std::getline(lines, line);) {
     ASSERT_EQ(line.rfind("w", 0), 0u) << line.substr(0, 40);
     ASSERT_EQ(line.size() - line.find(" x"), 1001u) << "a line cut or mixed with another: " << line.substr(0, 40);
+    int writer = -1, i = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "w%d line %d ", &writer, &i), 2) << line.substr(0, 40);
+    ASSERT_TRUE(writer >= 0 && writer < kWriters && i >= 0 && i < kLines) << line.substr(0, 40);
+    ++seen[writer][i];
   }
   for (int w = 0; w < kWriters; ++w)
-    EXPECT_NE(text.find(LineText(w, kLines - 1)), std::string::npos) << "writer " << w;
+    for (int i = 0; i < kLines; ++i) EXPECT_EQ(seen[w][i], 1) << "writer " << w << " line " << i;
 }
 
 }  // namespace
