@@ -4,6 +4,7 @@
 // screenshots go to <build>/monitor-shots/.
 
 #include "desktop_fixture.h"
+#include "win32/registry.h"
 
 namespace frame_testing {
 namespace {
@@ -145,6 +146,38 @@ TEST_F(ProfileDesktop, TheWizardFromTheIconToAJoinedNetwork) {
   user_->ClickInFrame(295 + 37, 225 + 13);  // Connect
   EXPECT_TRUE(Within(30, [&] { return Linked("cafe"); })) << Zxsim("show");
   EXPECT_NE(Zxsim("show").find("[00-11-22-33-44-77]"), std::string::npos) << "the WEP access point";
+}
+
+// The profile frame used with the keyboard: a stored profile's row clicked shows its details beside the
+// list (picture profile_frame_details_xvfb.png); Tab from the list goes to New, the first button of the
+// frame's template (list, New, Delete, Edit, Connect), and Space on it opens the wizard.
+TEST_F(ProfileDesktop, DetailsOfTheClickedRowAndTabFromTheListToNew) {
+  START_OR_SKIP(StreetScenario(), [] {
+    zx::registry::Batch batch;
+    const std::string office = kStationKey + "\\office";
+    for (const auto& [value, text] : std::vector<std::pair<std::string, std::string>>{
+             {"SSID", "cafe"}, {"Channel", "6"}, {"NetworkType", "1"}, {"AuthenType", "0"}, {"Encryption", "1"},
+             {"DHCPStatus", "0"}, {"IPSetting", "1"}, {"IPAddress", "192.168.1.20"}, {"SubMask", "255.255.255.0"},
+             {"DefaultGateway", "192.168.1.1"}, {"DNS1", "192.168.1.1"}, {"DNS2", ""}})
+      batch.SetText(office, value, text);
+    batch.Commit();
+  });
+  ASSERT_TRUE(SelectTab(20, 124, "Profile_m_Clicked.bmp")) << "the Profile tab is not selected";
+  // The details' value column (frame x 290-380, eight rows from y 45) differs from the bare skin once
+  // a row's values are written in it.
+  const zx::gdi::Surface frame = SkinBitmap("ProfileSetting_Frame.bmp");
+  auto valuesWritten = [&](const zx::gdi::Surface& s) {
+    int changed = 0;
+    for (int y = 45; y < 45 + 8 * 20; ++y)
+      for (int x = 290; x < 380; ++x) changed += MonitorUser::At(s, W(), 179 + x, 82 + y) != (frame.At(x, y) & 0xFFFFFF);
+    return changed > 200;
+  };
+  user_->ClickInFrame(8 + 40, 27 + 26);  // the first row
+  ASSERT_TRUE(ScreenShows(30, valuesWritten)) << "no details of the clicked profile";
+  Save("profile_frame_details_xvfb.png");
+
+  ASSERT_TRUE(x_->Keys("Tab space"));
+  ASSERT_TRUE(WizardPageShows([](const zx::gdi::Surface&) { return true; })) << "Tab from the list did not reach New";
 }
 
 }  // namespace
