@@ -36,6 +36,17 @@ int DarkInFrame(const zx::gdi::Surface& shot, const RECT& w, int x0, int y0, int
   return dark;
 }
 
+// Pixels of the selection's dark blue (an open drop list's current item) in a rectangle of the frame area.
+int HighlightInFrame(const zx::gdi::Surface& shot, const RECT& w, int x0, int y0, int x1, int y1) {
+  int blue = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const std::uint32_t c = MonitorUser::At(shot, w, 179 + x, 82 + y);
+      blue += (c & 0xFF) > 0x60 && ((c >> 8) & 0xFF) < 0x60 && ((c >> 16) & 0xFF) < 0x40;
+    }
+  return blue;
+}
+
 class ProfileDesktop : public DesktopTest {
  protected:
   // The wizard's page is up (the tabs disabled, a white page), with `also` on it.
@@ -92,9 +103,13 @@ TEST_F(ProfileDesktop, TheWizardFromTheIconToAJoinedNetwork) {
   Save("wizard_xvfb_step3.png");
   user_->ClickInFrame(324 + 31, 244 + 11);
 
-  // Step 5: IP setting enabled; step 6: static addresses (pictures with the addresses disabled under
-  // DHCP and typed).
-  user_->ChooseInFrame(140 + 177 - 8, 24 + 12, 1);
+  // Step 5: the IP Setting list opened by a click (a picture with it open), "Enable" taken with the keys;
+  // step 6: static addresses (pictures with the addresses disabled under DHCP and typed).
+  user_->ClickInFrame(140 + 177 - 8, 24 + 12);
+  ASSERT_TRUE(ScreenShows(30, [&](const zx::gdi::Surface& s) { return HighlightInFrame(s, W(), 140, 48, 317, 100) > 100; }))
+      << "the IP Setting list did not open";
+  Save("wizard_xvfb_step5_list.png");
+  user_->Keys("Home Down Return");
   user_->ClickInFrame(323 + 31, 236 + 11);
   user_->ChooseInFrame(144 + 180 - 8, 6 + 11, 1);
   const zx::gdi::Surface tabs_disabled = SkinBitmap("Profile_m_Disabled.bmp");
