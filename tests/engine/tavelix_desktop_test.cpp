@@ -167,9 +167,13 @@ TEST(TavelixDesktop, OnAnXServerWithATrayManager) {
   {
     Program second(TAVELIX_EXE, false);
     unsigned long box = 0;
+    // The box's caption is the program's name, which the monitor window carries on the server too: the
+    // box is the window of that name at the box's place.
     ASSERT_TRUE(Within(20, [&] {
       const auto r = WindowOf(second.pid, "#32770");
-      return r && (box = server.FindByName(r->title)) != 0;
+      if (!r || (box = server.FindByName(r->title)) == 0) return false;
+      const RECT placed = server.Geometry(box);
+      return placed.left == r->rect.left && placed.top == r->rect.top;
     }));
     const RECT b = server.Geometry(box);
     EXPECT_LT(b.right - b.left, 600);
