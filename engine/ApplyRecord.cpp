@@ -189,6 +189,11 @@ BOOL RefreshBssidListCopy(BssidListCopy* copy) {
   return TRUE;
 }
 
+BOOL BssidListCopyIsCurrent(const BssidListCopy& copy) {
+  return BssidListBuffer != NULL && copy.bytes != NULL && copy.size == BssidListBufferSize &&
+         std::memcmp(copy.bytes, BssidListBuffer, copy.size) == 0;
+}
+
 void FreeBssidListCopy(BssidListCopy* copy) {
   if (copy->memory != NULL) {
     GlobalUnlock(copy->memory);

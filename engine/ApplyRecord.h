@@ -208,6 +208,9 @@ struct BssidListCopy {
   DWORD size;
 };
 BOOL RefreshBssidListCopy(BssidListCopy* copy);
+// TRUE when the copy holds the engine's scan list as it is now, byte for byte (FALSE while the engine
+// has no buffer or the copy none): rows made from it need not be made again.
+BOOL BssidListCopyIsCurrent(const BssidListCopy& copy);
 void FreeBssidListCopy(BssidListCopy* copy);
 
 // An entry's fixed fields end with its IELength at 116 bytes; an entry of the older layout ends after

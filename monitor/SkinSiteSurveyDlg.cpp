@@ -66,6 +66,7 @@ CSkinSiteSurveyDlg::CSkinSiteSurveyDlg(CWnd* pParent)
     : CDialog(IDD_SKIN_SITE_SURVEY, pParent),
       m_Copy{},
       m_bRefresh(0),
+      m_nIconRow(kIconsUnset),
       m_Watch(kSurveyWatchCadence),
       m_CurrentEntry{},
       m_nCurrentAuthClass(AUTH_CLASS_NONE) {
@@ -157,11 +158,11 @@ void CSkinSiteSurveyDlg::OnTimer(UINT_PTR nIDEvent) {
 void CSkinSiteSurveyDlg::WatchConnection() {
   if (m_bRefresh) {
     if (ScanPending) return;
-    FillList();
+    if (!BssidListCopyIsCurrent(m_Copy)) FillList();
     m_bRefresh = 0;
   }
   const ConnectionWatchTick tick = m_Watch.Tick(m_bRefresh, [this](const BYTE* bssid) { return RowOfBssid(bssid); });
-  UpdateIcons(tick.connectedRow);
+  if (tick.connectedRow != m_nIconRow) UpdateIcons(tick.connectedRow);
 }
 
 void CSkinSiteSurveyDlg::SetUpColumns() {
@@ -188,6 +189,7 @@ void CSkinSiteSurveyDlg::SetUpImageList() {
 void CSkinSiteSurveyDlg::FillList() {
   const CString chosenBssid = ChosenRowText(m_SurveyList, SURVEY_COLUMN_BSSID);
   m_SurveyList.DeleteAllItems();
+  m_nIconRow = kIconsUnset;
   RefreshBssidListCopy(&m_Copy);  // without memory for a copy, no rows
   CBssidListWalker walker(m_Copy.bytes, m_Copy.size);
   for (int row = 0; const NDIS_WLAN_BSSID_EX* entry = walker.Next(); ++row) {
@@ -209,6 +211,7 @@ void CSkinSiteSurveyDlg::UpdateIcons(int connectedRow) {
     m_SurveyList.SetItem(row, 0, LVIF_IMAGE, nullptr, icon, 0, 0, 0);
   }
   if (rows > 0) m_SurveyList.RedrawItems(0, rows - 1);
+  m_nIconRow = connectedRow;
 }
 
 void CSkinSiteSurveyDlg::EnableButtons() {

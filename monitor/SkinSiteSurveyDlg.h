@@ -28,8 +28,9 @@ class CSkinSiteSurveyDlg : public CDialog, public CSurveyStepsOwner {
   // gets the connected icon of its pair.
   void UpdateIcons(int connectedRow);
   void EnableButtons();
-  // The timer's work: the list rebuilt when asked for and the engine has its scan list, the connection
-  // watch's tick, then the icons with the connected row.
+  // The timer's work: the list rebuilt when asked for and the engine has its scan list (unless that
+  // list is byte for byte the one the rows were made from), the connection watch's tick, then the
+  // icons when the rows were made again or the connected row moved.
   void WatchConnection();
 
   // Connect (button and double-click): an open network, or an access point hiding its SSID once the user
@@ -65,6 +66,9 @@ class CSkinSiteSurveyDlg : public CDialog, public CSurveyStepsOwner {
   // The copy of the engine's scan list the rows were made from.
   BssidListCopy m_Copy;
   BYTE m_bRefresh;      // the list must be rebuilt
+  // The connected row the icons show (-1 for none); kIconsUnset after the rows were made again.
+  int m_nIconRow;
+  static constexpr int kIconsUnset = -2;
 
   // The connection watch: the network chosen and how it is kept.
   CConnectionWatch m_Watch;

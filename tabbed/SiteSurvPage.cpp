@@ -61,7 +61,7 @@ END_MESSAGE_MAP()
 
 CSiteSurvPage::CSiteSurvPage()
     : CPropertyPage(IDD_SITE_SURVEY_PAGE, IDS_PAGE_SITE_SURVEY), m_Copy{},
-      m_bRefillList(0), m_Watch(kPageWatchCadence),
+      m_bRefillList(0), m_nMarkedRow(kMarkUnset), m_Watch(kPageWatchCadence),
       m_bKeepSsid(m_Watch.m_bKeepSsid), m_bKeepBssid(m_Watch.m_bKeepBssid) {
   RegisterSurveyWatch(&m_Watch);
 }
@@ -136,6 +136,7 @@ void CSiteSurvPage::OnTimer(UINT_PTR nIDEvent) {
 void CSiteSurvPage::FillList() {
   const CString chosenBssid = ChosenRowText(m_SurveyList, SURVEY_PAGE_COLUMN_BSSID);
   m_SurveyList.DeleteAllItems();
+  m_nMarkedRow = kMarkUnset;
   if (!RefreshBssidListCopy(&m_Copy)) return;
   CBssidListWalker walker(m_Copy.bytes, m_Copy.size);
   for (int row = 0; const NDIS_WLAN_BSSID_EX* entry = walker.Next(); ++row) {
@@ -150,7 +151,7 @@ void CSiteSurvPage::FillList() {
 void CSiteSurvPage::WatchConnection() {
   if (m_bRefillList) {
     if (ScanPending) return;
-    FillList();
+    if (!BssidListCopyIsCurrent(m_Copy)) FillList();
     m_bRefillList = 0;
   }
   const ConnectionWatchTick tick =
@@ -164,7 +165,8 @@ void CSiteSurvPage::WatchConnection() {
     // A media state that could not be read counts as no connection.
     SetStatus(RadioState == 0 ? IDS_RF_OFF : IDS_DISCONNECTED);
   }
-  MarkConnectedRow(tick.link == WATCH_LINK_CONNECTED ? tick.connectedRow : -1);
+  const int connectedRow = tick.link == WATCH_LINK_CONNECTED ? tick.connectedRow : -1;
+  if (connectedRow != m_nMarkedRow) MarkConnectedRow(connectedRow);
 }
 
 void CSiteSurvPage::MarkConnectedRow(int connectedRow) {
@@ -172,6 +174,7 @@ void CSiteSurvPage::MarkConnectedRow(int connectedRow) {
   for (int row = 0; row < rows; ++row)
     m_SurveyList.SetItem(row, 0, LVIF_IMAGE, NULL, row == connectedRow ? kConnectedImage : I_IMAGENONE, 0, 0, 0);
   if (rows > 0) m_SurveyList.RedrawItems(0, rows - 1);
+  m_nMarkedRow = connectedRow;
 }
 
 void CSiteSurvPage::SetStatus(UINT textId) { SetDlgItemText(IDC_SURVEYPAGE_STATUS, Loaded(textId)); }

@@ -42,8 +42,9 @@ class CSiteSurvPage : public CPropertyPage {
 
   // Rebuilds the rows from a fresh copy of the engine's scan list and selects row 0.
   void FillList();
-  // The timer's work: the list rebuilt when asked for and no scan is pending, the watch's tick with its
-  // status line, and the connected row's mark.
+  // The timer's work: the list rebuilt when asked for and no scan is pending (unless the engine's scan
+  // list is byte for byte the one the rows were made from), the watch's tick with its status line, and
+  // the connected row's mark when the rows were made again or that row moved.
   void WatchConnection();
   void UpdateButtons();
 
@@ -63,6 +64,9 @@ class CSiteSurvPage : public CPropertyPage {
   // The copy of the engine's scan list the rows were made from.
   BssidListCopy m_Copy;
   BYTE m_bRefillList;  // the list is rebuilt at the next tick
+  // The row marked connected (-1 for none); kMarkUnset after the rows were made again.
+  int m_nMarkedRow;
+  static constexpr int kMarkUnset = -2;
   // The chosen network and how it is kept: a rescan every 30th disconnected tick, the BSSID once more
   // on the 5th, the SSID kept from then on.
   CConnectionWatch m_Watch;

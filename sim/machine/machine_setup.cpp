@@ -549,6 +549,7 @@ void InitMachine(const std::filesystem::path& root, const std::string& text, con
 
 void BuildMachine(const Scenario& s, const std::string& text) {
   WriteFile(zx::machine::Root() / scenario::kMachineCopy, text);
+  WriteFile(zx::machine::Root() / scenario::kSupplicantCopy, scenario::SupplicantExcerpt(s, text));
   WriteSettings(s);
   WriteDevices(s);
   WriteRegistry(s);

@@ -1391,16 +1391,76 @@ Scenario Load(const std::filesystem::path& path, const std::set<std::string>* ki
   return Parser(text.str(), name, kinds).Run();
 }
 
-Scenario LoadMachine(const std::set<std::string>* kinds) {
-  std::filesystem::path copy = zx::machine::Root() / kMachineCopy;
-  Scenario s = std::filesystem::exists(copy) ? Load(copy, kinds) : Parse("", kMachineCopy);
-  // The machine's settings hold what was chosen at init or changed since (zxsim os, zxsim admin).
+namespace {
+
+// The machine's settings hold what was chosen at init or changed since (zxsim os, zxsim admin).
+Scenario WithMachineSettings(Scenario s) {
   const zx::machine::Settings& settings = zx::machine::Current();
   if (const auto* profile = zx::machine::FindOsProfile(settings.GetText("os", s.machine.os))) s.machine.os = profile->name;
   s.machine.admin = settings.GetFlag("admin", s.machine.admin);
   s.machine.program_dir = settings.GetText("program_dir", s.machine.program_dir);
   return s;
 }
+
+Scenario LoadOrEmpty(const std::filesystem::path& file, const std::set<std::string>* kinds) {
+  return WithMachineSettings(std::filesystem::exists(file) ? Load(file, kinds) : Parse("", kMachineCopy));
+}
+
+// The kinds of section the 802.1X library reads.
+const std::set<std::string>& SupplicantKinds() {
+  static const std::set<std::string> kinds = {"machine", "adapter", "supplicant", "ap", "radius", "user", "cert"};
+  return kinds;
+}
+
+// The kind and id a section header names ("adapter.registry" for [adapter.ID.registry]), as the parser
+// reads them from a line already trimmed of blanks and comment.
+std::pair<std::string, std::string> HeaderKindAndId(const std::string& header) {
+  const std::string name = Trim(std::string_view(header).substr(1, header.size() - 2));
+  const size_t dot = name.find('.');
+  if (dot == std::string::npos) return {Lower(name), ""};
+  const size_t second = name.find('.', dot + 1);
+  std::string kind = Lower(name.substr(0, dot));
+  if (second != std::string::npos) kind += "." + Lower(name.substr(second + 1));
+  return {kind, name.substr(dot + 1, second == std::string::npos ? std::string::npos : second - dot - 1)};
+}
+
+}  // namespace
+
+Scenario LoadMachine(const std::set<std::string>* kinds) { return LoadOrEmpty(zx::machine::Root() / kMachineCopy, kinds); }
+
+std::string SupplicantExcerpt(const Scenario& checked, std::string_view text) {
+  std::unordered_set<std::string> ap_ids;
+  for (const AccessPoint& ap : checked.access_points)
+    if (!ap.radius.empty()) ap_ids.insert(ap.id);
+  std::string out;
+  bool keep = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    const size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
+    const std::string_view line = text.substr(pos, end - pos);
+    pos = end;
+    const std::string s = Trim(StripComment(std::string(line)));
+    if (!s.empty() && s[0] == '[' && s.back() == ']') {
+      const auto [kind, id] = HeaderKindAndId(s);
+      keep = kind == "ap" ? ap_ids.count(id) > 0 : SupplicantKinds().count(kind) > 0;
+    }
+    if (keep) {
+      out.append(line);
+      if (line.empty() || line.back() != '\n') out += '\n';
+    }
+  }
+  return out;
+}
+
+std::filesystem::path SupplicantFile() {
+  const std::filesystem::path root = zx::machine::Root();
+  std::error_code ec;
+  if (std::filesystem::exists(root / kSupplicantCopy, ec)) return root / kSupplicantCopy;
+  return root / kMachineCopy;
+}
+
+Scenario LoadSupplicantView() { return LoadOrEmpty(SupplicantFile(), &SupplicantKinds()); }
 
 bool IsOperation(std::string_view name) {
   static const std::set<std::string, std::less<>> kOperations = {

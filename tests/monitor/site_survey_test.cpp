@@ -283,6 +283,24 @@ TEST_F(SiteSurveyTest, RebuildKeepsTheChosenNetwork) {
   EXPECT_EQ(Details(), (Texts{"", "", "", ""}));
 }
 
+// A tick that is to rebuild the list but finds the engine's scan list byte for byte the one the rows
+// were made from leaves the rows as they are (a text put into a row stays); a new scan makes them again.
+TEST_F(SiteSurveyTest, TheSameListLeavesTheRowsAsTheyAre) {
+  StartSurvey(kSurveyScenario);
+  Ui().RunOnProgram([] {
+    GlobalSiteSurveyDlg.m_SurveyList.SetItemText(0, SURVEY_COLUMN_SIGNAL, "mark");
+    GlobalSiteSurveyDlg.m_bRefresh = 1;
+  });
+  Ui().Advance(SURVEY_TIMER_MS);
+  ASSERT_FALSE(ListRows().empty());
+  EXPECT_EQ(ListRows()[0].texts[SURVEY_COLUMN_SIGNAL], "mark") << "the same list was made into rows again";
+  world::SetPowered(World(), "long", false);
+  Ui().ClickControl(GlobalSiteSurveyDlg.GetSafeHwnd(), IDC_SURVEY_RESCAN);
+  Ui().Advance(SURVEY_TIMER_MS + SCAN_LIST_DELAY_MS);
+  EXPECT_FALSE(Row("long").has_value());
+  EXPECT_NE(ListRows()[0].texts[SURVEY_COLUMN_SIGNAL], "mark");
+}
+
 TEST_F(SiteSurveyTest, ColumnsInEachLanguage) {
   struct Case {
     const char* lcid;

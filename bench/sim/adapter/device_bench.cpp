@@ -45,6 +45,9 @@ struct Machine {
            ("zx-device-bench-" + std::to_string(::getpid()) + "-" + std::to_string(accessPoints));
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
+    // A folder is a machine by its settings file, as every machine a program runs on has one (without
+    // it the clock would look for the file at every reading).
+    zx::machine::Settings().Save(root / zx::machine::kSettingsFile);
     zx::machine::UseRoot(root);
     zx::device::Install();
     const std::string key = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0001";

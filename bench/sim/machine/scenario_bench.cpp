@@ -1,14 +1,14 @@
 // Reading a scenario of 50, 500 and 5000 access points, each heard at the machine's one location: the
-// whole check `zxsim check` makes, and the part of it the simulated 802.1X library reads at start.
+// whole check `zxsim check` makes, and what the simulated 802.1X library reads at start.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 #include <unistd.h>
 
 #include "sim/scenario.h"
+#include "win32/machine.h"
 
 namespace {
 
@@ -33,14 +33,17 @@ void BM_CheckScenario(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckScenario)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// The sections the 802.1X library asks of a machine's scenario, read from the machine's copy.
+// What the 802.1X library reads of a machine at start: the file of its sections `zxsim init` writes.
 void BM_LoadForSupplicant(benchmark::State& state) {
-  const auto file = std::filesystem::temp_directory_path() /
-                    ("zx-scenario-bench-" + std::to_string(::getpid()) + "-" + std::to_string(state.range(0)) + ".ini");
-  std::ofstream(file) << CrowdedScenario(static_cast<int>(state.range(0)));
-  static const std::set<std::string> kRead = {"machine", "adapter", "supplicant", "ap", "radius", "user", "cert"};
-  for (auto _ : state) benchmark::DoNotOptimize(zx::scenario::Load(file, &kRead));
-  std::filesystem::remove(file);
+  const auto root = std::filesystem::temp_directory_path() /
+                    ("zx-scenario-bench-" + std::to_string(::getpid()) + "-" + std::to_string(state.range(0)));
+  std::filesystem::create_directories(root);
+  const std::string text = CrowdedScenario(static_cast<int>(state.range(0)));
+  std::ofstream(root / zx::scenario::kSupplicantCopy)
+      << zx::scenario::SupplicantExcerpt(zx::scenario::Parse(text, "crowded.ini"), text);
+  zx::machine::UseRoot(root);
+  for (auto _ : state) benchmark::DoNotOptimize(zx::scenario::LoadSupplicantView());
+  std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_LoadForSupplicant)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 

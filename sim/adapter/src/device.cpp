@@ -87,7 +87,7 @@ std::optional<DeviceSession> QuickOpen(Store& store, const std::string& id, cons
   if (power.suspended || !device.running || device.start_count != stored.start_count ||
       power.generation != stored.power_generation)
     return std::nullopt;
-  store.Log(id, "t=" + std::to_string(store.host().Now()) + " " + id + " OPEN " + name);
+  store.LogLater(id, "t=" + std::to_string(store.host().Now()) + " " + id + " OPEN " + name);
   return DeviceSession{id, stored.start_count, stored.power_generation};
 }
 
@@ -113,7 +113,7 @@ std::optional<DeviceSession> OpenDevice(Store& store, const std::string& name, s
         return;
       }
       session = DeviceSession{id, state.start_count, state.power_generation};
-      store.Log(id, "t=" + std::to_string(store.host().Now()) + " " + id + " OPEN " + name);
+      store.LogLater(id, "t=" + std::to_string(store.host().Now()) + " " + id + " OPEN " + name);
     });
     if (!session) continue;  // not running: a later adapter of the family may answer
     if (session->adapter.empty()) {
@@ -156,7 +156,7 @@ std::uint32_t DeviceControl(Store& store, const DeviceSession& session, std::uin
 
 void CloseDevice(Store& store, const DeviceSession& session) {
   try {
-    store.Log(session.adapter, "t=" + std::to_string(store.host().Now()) + " " + session.adapter + " CLOSE");
+    store.LogLater(session.adapter, "t=" + std::to_string(store.host().Now()) + " " + session.adapter + " CLOSE");
   } catch (const StoreError&) {
   }
 }

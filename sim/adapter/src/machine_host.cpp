@@ -3,7 +3,11 @@
 #include <map>
 #include <mutex>
 
+#include <cstdlib>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "sim/adapter/store.h"
 #include "win32/clock.h"
@@ -23,11 +27,11 @@ class MachineHostImpl : public Host {
  public:
   std::uint32_t Now() override { return GetTickCount(); }
 
-  // Asked at every request: answered from what this process read last until the database file is
-  // replaced (every change writes a new file).
+  // Asked at every request: answered from what this process read last while the database file it
+  // holds open is unchanged (one fstat; every change replaces the file, which fstat sees as unlinked).
   Device DeviceOf(const std::string& adapter_id) override {
-    const Stamp stamp = StampOf(zx::devices::DatabaseFile());
     std::lock_guard<std::mutex> guard(lock_);
+    const Stamp stamp = CurrentStamp();
     if (!(stamp == stamp_)) {
       stamp_ = stamp;
       devices_.clear();
@@ -90,14 +94,42 @@ class MachineHostImpl : public Host {
              mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
     }
   };
-  static Stamp StampOf(const std::filesystem::path& file) {
+  static Stamp StampOf(int fd) {
     struct stat st {};
     Stamp s;
-    if (::stat(file.c_str(), &st) != 0) return s;
+    if (::fstat(fd, &st) != 0 || st.st_nlink == 0) return s;
     s = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
     return s;
   }
 
+  // The database file of the machine this process runs on now, kept open; opened again when the root
+  // moved or the file was replaced or removed.
+  Stamp CurrentStamp() {
+    if (!SameRoot()) {
+      root_text_ = zx::machine::Root().native();
+      Reopen();
+    }
+    Stamp stamp = fd_ >= 0 ? StampOf(fd_) : Stamp{};
+    if (!stamp.exists) {
+      Reopen();
+      if (fd_ >= 0) stamp = StampOf(fd_);
+    }
+    return stamp;
+  }
+  // Cheap: no path is made when the root is set in the environment, as it is for every program.
+  bool SameRoot() const {
+    const char* env = std::getenv(zx::machine::kRootVariable);
+    return env && *env ? root_text_ == env : root_text_ == zx::machine::Root().native();
+  }
+  void Reopen() {
+    if (fd_ >= 0 && fd_pid_ == ::getpid()) ::close(fd_);
+    fd_ = ::open((std::filesystem::path(root_text_) / zx::devices::kFileName).c_str(), O_RDONLY | O_CLOEXEC);
+    fd_pid_ = ::getpid();
+  }
+
+  std::string root_text_;
+  int fd_ = -1;
+  pid_t fd_pid_ = 0;
   std::mutex lock_;
   Stamp stamp_;
   std::map<std::string, Device> devices_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -188,19 +189,73 @@ class AdapterLock {
 };
 
 // An append-only log file, kept open by this process and followed when another process rotates it.
+// Lines that may wait (a handle opened or closed) are held and go out with the process's next line to
+// the file, in one write: a request through a handle of its own then costs one write, not three.
 class LogFile {
  public:
-  static void Append(const std::string& file, const std::string& line) {
-    static std::mutex lock;
-    static auto* logs = new std::map<std::string, LogFile>;  // until the process ends
-    std::lock_guard<std::mutex> guard(lock);
-    (*logs)[file].Write(file, line);
+  static void Append(const std::string& file, const std::string& line, bool hold) {
+    std::lock_guard<std::mutex> guard(Lock());
+    LogFile& log = Logs()[file];
+    log.DropInherited();
+    log.held_ += line;
+    log.held_ += '\n';
+    if (!hold) log.WriteHeld(file);
+  }
+  // Writes what this process holds for the file (before the file is read).
+  static void Flush(const std::string& file) {
+    std::lock_guard<std::mutex> guard(Lock());
+    auto it = Logs().find(file);
+    if (it == Logs().end()) return;
+    it->second.DropInherited();
+    it->second.WriteHeld(file);
+  }
+  // Drops what this process holds for the file (the machine is being made again).
+  static void Forget(const std::string& file) {
+    std::lock_guard<std::mutex> guard(Lock());
+    auto it = Logs().find(file);
+    if (it != Logs().end()) it->second.held_.clear();
   }
 
  private:
+  // Both live until the process ends, for the flush at its exit.
+  static std::mutex& Lock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+  }
+  static std::map<std::string, LogFile>& Logs() {
+    static auto* logs = [] {
+      std::atexit(FlushAll);
+      return new std::map<std::string, LogFile>;
+    }();
+    return *logs;
+  }
+  static void FlushAll() {
+    std::lock_guard<std::mutex> guard(Lock());
+    for (auto& [file, log] : Logs()) {
+      log.DropInherited();
+      log.WriteHeld(file);
+    }
+  }
+
+  // A forked child does not write the lines its parent held, nor a machine made again those of the
+  // machine it replaced.
+  void DropInherited() {
+    const int pid = files::CurrentPid();
+    const std::int64_t remade = files::MachineRemadeAt();
+    if (held_pid_ != pid || held_remade_ != remade) held_.clear();
+    held_pid_ = pid;
+    held_remade_ = remade;
+  }
+
+  void WriteHeld(const std::string& file) {
+    if (held_.empty()) return;
+    Write(file, held_);
+    held_.clear();
+  }
+
   // Whether the file was rotated, removed or grew past its limit is looked at every 50 ms: lines of
   // another process's rotation may land at the end of the previous file meanwhile.
-  void Write(const std::string& file, const std::string& line) {
+  void Write(const std::string& file, const std::string& text) {
     const int pid = files::CurrentPid();
     bool reopen = fd_ < 0 || pid_ != pid;
     if (!reopen && files::Due(checked_ns_, 50)) {
@@ -217,7 +272,6 @@ class LogFile {
       pid_ = pid;
     }
     if (fd_ < 0) return;  // a log that cannot be written must not fail the request
-    std::string text = line + "\n";
     ssize_t n = ::write(fd_, text.data(), text.size());
     (void)n;
   }
@@ -225,6 +279,9 @@ class LogFile {
   int fd_ = -1;
   int pid_ = 0;
   std::int64_t checked_ns_ = 0;
+  std::string held_;
+  int held_pid_ = 0;
+  std::int64_t held_remade_ = 0;
 };
 
 }  // namespace
@@ -257,6 +314,7 @@ void Store::Create(const std::vector<DriverState>& adapters, const RadioEnvironm
     if (!ValidId(state.identity.id)) throw StoreError("not a usable adapter id: \"" + state.identity.id + "\"");
     Guarded([&] { files::MakeFolder(Folder() / state.identity.id); });
     WriteState(state.identity.id, state);
+    LogFile::Forget(Place(state.identity.id + "/driver.log"));
     std::error_code ec;
     fs::remove(Folder() / state.identity.id / "driver.log", ec);
     ids.push_back(state.identity.id);
@@ -413,12 +471,17 @@ DriverState Store::Snapshot(const std::string& id) const {
 }
 
 void Store::Log(const std::string& id, const std::string& line) const {
-  LogFile::Append(Place(id + "/driver.log"), line);
+  LogFile::Append(Place(id + "/driver.log"), line, false);
+}
+
+void Store::LogLater(const std::string& id, const std::string& line) const {
+  LogFile::Append(Place(id + "/driver.log"), line, true);
 }
 
 std::vector<std::string> Store::ReadLog(const std::string& id, size_t count) const {
   std::vector<std::string> lines;
   if (!ValidId(id)) return lines;
+  LogFile::Flush(Place(id + "/driver.log"));
   std::optional<std::string> text = Guarded([&] { return files::ReadWhole(Folder() / id / "driver.log"); });
   if (!text) return lines;
   std::istringstream in(*text);

@@ -75,6 +75,8 @@ bool Due(std::int64_t& last_ns, int period_ms) {
 
 void MachineRemade() { g_remade_ns.store(CoarseNowNs() + 1, std::memory_order_relaxed); }
 
+std::int64_t MachineRemadeAt() { return g_remade_ns.load(std::memory_order_relaxed); }
+
 namespace {
 std::atomic<int> g_pid{0};
 void ForgetPid() { g_pid.store(0); }

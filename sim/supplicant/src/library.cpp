@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <set>
 
 #include "sim/adapter/world.h"
 #include "sim/supplicant/supplicant.h"
@@ -52,12 +51,12 @@ void Library::FollowMachine() {
 
 const scenario::Scenario& Library::Scenario() {
   std::error_code ec;
-  auto time = std::filesystem::last_write_time(root_ / scenario::kMachineCopy, ec);
+  auto time = std::filesystem::last_write_time(scenario::SupplicantFile(), ec);
   if (ec) time = {};
   if (!scenario_ || time != scenario_time_) {
-    // What the library asks of the world; the radio environment and the rest are the driver's.
-    static const std::set<std::string> kRead = {"machine", "adapter", "supplicant", "ap", "radius", "user", "cert"};
-    scenario_ = scenario::LoadMachine(&kRead);
+    // What the library asks of the world, checked when the machine was made; the radio environment
+    // and the rest are the driver's.
+    scenario_ = scenario::LoadSupplicantView();
     scenario_time_ = time;
   }
   return *scenario_;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "rig.h"
@@ -108,12 +109,42 @@ class ZxsimCommands : public ::testing::Test {
 TEST_F(ZxsimCommands, AMachineMadeAgainIsUsedAtOnce) {
   Store::ForMachine().Log("card", "before");
   Store::ForMachine().Log("card", "before, the log's file looked at");
+  Bytes status(4);
+  ASSERT_EQ(Request(OID_GEN_MEDIA_CONNECT_STATUS, status).error, 0u);  // its CLOSE line is held
   zx::sim::InitMachine(root_, zx::sim::kDefaultScenarioText, "default.ini");
   Store::ForMachine().Log("card", "after");
   std::vector<std::string> log = Store::ForMachine().ReadLog("card");
   ASSERT_FALSE(log.empty());
   EXPECT_NE(log.back().find("after"), std::string::npos);
   for (const std::string& line : log) EXPECT_EQ(line.find("before"), std::string::npos) << "a line of the old machine";
+  EXPECT_EQ(log.size(), 1u) << "a line the old machine's handle held";
+}
+
+// A request through a handle of its own writes the log once: the handle's OPEN and CLOSE lines go out
+// with the process's next line, in their order, and reach a reader of the log in this process. A
+// forked child writes its own lines, never those its parent held.
+TEST_F(ZxsimCommands, HandleLinesGoOutWithTheNextLineOnce) {
+  Bytes status(4);
+  const size_t from = Store::ForMachine().ReadLog("card").size();
+  ASSERT_EQ(Request(OID_GEN_MEDIA_CONNECT_STATUS, status).error, 0u);
+  ASSERT_EQ(Request(OID_PRIV_RADIO, status).error, 0u);
+  const pid_t child = ::fork();
+  if (child == 0) _exit(Request(OID_GEN_RCV_OK, status).error == 0 ? 0 : 1);
+  int exit_status = 0;
+  ASSERT_EQ(::waitpid(child, &exit_status, 0), child);
+  ASSERT_TRUE(WIFEXITED(exit_status) && WEXITSTATUS(exit_status) == 0);
+  std::vector<std::string> log = Store::ForMachine().ReadLog("card");
+  ASSERT_GE(log.size(), from);
+  std::vector<std::string> kinds;
+  for (size_t i = from; i < log.size(); ++i) {
+    std::istringstream words(log[i]);
+    std::string time, id, kind, oid, name;
+    words >> time >> id >> kind >> oid >> name;
+    kinds.push_back(kind == "Q" ? name : kind);
+  }
+  // The child's CLOSE went with it (_exit runs no exit handler); the parent's last one is there once.
+  EXPECT_EQ(kinds, (std::vector<std::string>{"OPEN", "OID_GEN_MEDIA_CONNECT_STATUS", "CLOSE", "OPEN",
+                                             "OID_PRIV_RADIO", "OPEN", "OID_GEN_RCV_OK", "CLOSE"}));
 }
 
 TEST_F(ZxsimCommands, EventsReachTheDriverAndShowKeepsKeysHidden) {

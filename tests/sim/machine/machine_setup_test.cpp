@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,6 +14,10 @@
 #include "win32/paths.h"
 #include "win32/registry.h"
 #include "win32/setupapi.h"
+
+namespace zx::sim {
+extern const char* const kDefaultScenarioText;  // sim/scenarios/default.ini, built into the machine library
+}
 
 namespace {
 
@@ -216,3 +221,43 @@ TEST_F(MachineSetupTest, DamagedDeviceDatabaseIsReportedNotReadAsEmpty) {
 }
 
 }  // namespace
+
+// The 802.1X library reads the machine's small file of the sections it needs, not the whole scenario:
+// what it sees is what the whole copy gives, and a machine made before that file existed still works.
+TEST_F(MachineSetupTest, SupplicantFileHoldsWhatTheLibraryReadsOfTheScenario) {
+  std::string text = zx::sim::kDefaultScenarioText;
+  for (int i = 0; i < 200; ++i) {  // access points without 802.1X add nothing to the file
+    char bssid[18];
+    std::snprintf(bssid, sizeof bssid, "00-44-00-00-%02X-01", i);
+    text += "\n[ap.extra" + std::to_string(i) + "] ; open\nssid = \"extra\"\nbssid = " + bssid + "\n";
+  }
+  Init(text, {.os = "2000", .admin = false});
+  ASSERT_TRUE(std::filesystem::exists(root_ / zx::scenario::kSupplicantCopy));
+  EXPECT_LT(std::filesystem::file_size(root_ / zx::scenario::kSupplicantCopy), text.size() / 4);
+  EXPECT_EQ(zx::scenario::SupplicantFile(), root_ / zx::scenario::kSupplicantCopy);
+
+  const zx::scenario::Scenario whole = zx::scenario::LoadMachine();
+  const zx::scenario::Scenario view = zx::scenario::LoadSupplicantView();
+  ASSERT_EQ(view.access_points.size(), 1u) << "only the access point that names a radius server";
+  EXPECT_EQ(view.access_points[0].id, "corp-ap");
+  EXPECT_EQ(view.access_points[0].radius, whole.FindAccessPoint("corp-ap")->radius);
+  EXPECT_TRUE(view.locations.empty() && view.networks.empty());
+  EXPECT_EQ(view.machine.os, whole.machine.os) << "the machine's settings hold over the file";
+  EXPECT_EQ(view.machine.admin, whole.machine.admin);
+  ASSERT_EQ(view.adapters.size(), whole.adapters.size());
+  EXPECT_EQ(view.adapters[0].guid, whole.adapters[0].guid);
+  EXPECT_EQ(view.adapters[0].mac.bytes, whole.adapters[0].mac.bytes);
+  ASSERT_EQ(view.radius_servers.size(), whole.radius_servers.size());
+  EXPECT_EQ(view.radius_servers[0].server_cert, whole.radius_servers[0].server_cert);
+  ASSERT_EQ(view.users.size(), whole.users.size());
+  EXPECT_EQ(view.users[0].password, whole.users[0].password);
+  ASSERT_EQ(view.certs.size(), whole.certs.size());
+  EXPECT_EQ(view.certs[1].subject_cn, whole.certs[1].subject_cn);
+  EXPECT_EQ(view.supplicant.eap_ms, whole.supplicant.eap_ms);
+
+  std::filesystem::remove(root_ / zx::scenario::kSupplicantCopy);
+  EXPECT_EQ(zx::scenario::SupplicantFile(), root_ / zx::scenario::kMachineCopy);
+  const zx::scenario::Scenario older = zx::scenario::LoadSupplicantView();
+  EXPECT_EQ(older.access_points.size(), whole.access_points.size());
+  EXPECT_EQ(older.users.size(), whole.users.size());
+}

@@ -27,6 +27,9 @@
 namespace zx::scenario {
 
 inline constexpr const char* kMachineCopy = "scenario.ini";
+// Beside it, what the 802.1X library reads of the world, so that a program's start does not read the
+// whole scenario: see SupplicantExcerpt().
+inline constexpr const char* kSupplicantCopy = "supplicant.ini";
 
 class ParseError : public std::runtime_error {
  public:
@@ -364,6 +367,18 @@ Scenario Load(const std::filesystem::path& path, const std::set<std::string>* ki
 // machine without one has the defaults of an empty scenario (Windows XP, an administrator, no adapter).
 // `kinds` as for Load.
 Scenario LoadMachine(const std::set<std::string>* kinds = nullptr);
+
+// The part of a checked scenario the 802.1X library reads, as the scenario's text wrote it: [machine],
+// [supplicant], every [adapter.ID], [radius.ID], [user.ID] and [cert.ID], and the [ap.ID] sections of
+// the access points that name a radius server (the others mean nothing to 802.1X). Its size follows
+// those sections, not the number of access points. `checked` is the scenario Parse made of `text`.
+std::string SupplicantExcerpt(const Scenario& checked, std::string_view text);
+// The file the 802.1X library reads on this process's machine: <root>/supplicant.ini, or the whole copy
+// on a machine made before that file was written.
+std::filesystem::path SupplicantFile();
+// That file read as LoadMachine reads the copy (its sections of the library's kinds; the machine's
+// settings applied).
+Scenario LoadSupplicantView();
 
 // The operations a [script] line (and `zxsim`) may name.
 bool IsOperation(std::string_view name);

@@ -11,7 +11,9 @@
 //   <id>/scan             record: its last scan's list (binary), written only when a scan gives a new one
 //   <id>/lock             flock held for the whole of every request to that adapter
 //   <id>/driver.log       one line a request: "t=<ms> <id> Q|S 0x<oid> <name> len=<n> data=<hex> -> OK <n>"
-//                         or "-> ERR <code> [injected]"; OPEN and CLOSE lines; key material is never logged
+//                         or "-> ERR <code> [injected]"; OPEN and CLOSE lines; key material is never logged.
+//                         A handle's OPEN and CLOSE lines go out with the process's next line (or at its
+//                         exit): a process killed meanwhile leaves them out, never a request's line
 //
 // The state files hold keys the driver was given, so they are created readable by their owner only.
 // Every request takes the adapter's lock, reads its state, brings it up to date with the device
@@ -103,8 +105,10 @@ class Store {
   // What the scenario fixed about an adapter (never changes while it exists).
   Identity IdentityOf(const std::string& id) const;
 
-  // The request log of an adapter: appends a line, reads the last `count` lines.
+  // The request log of an adapter: appends a line; holds one that may wait until this process's next
+  // line to the log (or its exit, or a read of the log); reads the last `count` lines.
   void Log(const std::string& id, const std::string& line) const;
+  void LogLater(const std::string& id, const std::string& line) const;
   std::vector<std::string> ReadLog(const std::string& id, size_t count = SIZE_MAX) const;
 
  private:

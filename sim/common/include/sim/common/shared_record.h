@@ -21,6 +21,8 @@ bool Due(std::int64_t& last_ns, int period_ms);
 // Told by this process when it has made a machine root again: every check Due paces is then due at
 // once, so no file of the old root is kept for even a moment.
 void MachineRemade();
+// When this process last told so (0: never).
+std::int64_t MachineRemadeAt();
 // This process's id, without a system call (kept up to date across fork).
 int CurrentPid();
 
