@@ -768,7 +768,10 @@ Outcome Driver::Query(std::uint32_t oid, std::span<std::uint8_t> data) {
       return Done(sizeof config);
     }
     case OID_802_11_BSSID_LIST: {
-      std::vector<std::uint8_t> list = BssidList();
+      // Built in memory kept from the last list: a fresh megabyte at 5000 access points would be
+      // faulted in page by page at every query, and cost more than building the list.
+      static thread_local std::vector<std::uint8_t> list;
+      BuildBssidList(list);
       if (!need(list.size())) return TooSmall(list.size());
       std::copy(list.begin(), list.end(), data.begin());
       return Done(list.size());
@@ -1092,9 +1095,9 @@ Outcome Driver::RegisterAccess(bool set, std::span<std::uint8_t> data) {
   return Done(sizeof r);
 }
 
-std::vector<std::uint8_t> Driver::BssidList() const {
+void Driver::BuildBssidList(std::vector<std::uint8_t>& list) const {
   constexpr size_t kTypicalEntry = 192;
-  std::vector<std::uint8_t> list(4, 0);
+  list.assign(4, 0);
   list.reserve(4 + (s_.scan_list->size() + 1) * kTypicalEntry);
   std::uint32_t count = 0;
   auto add = [&](const AccessPoint& ap, int rssi) {
@@ -1102,8 +1105,9 @@ std::vector<std::uint8_t> Driver::BssidList() const {
     ++count;
   };
   bool current_listed = false;
+  size_t next = 0;
   for (const DriverState::ScanEntry& e : *s_.scan_list) {
-    const AccessPoint* ap = radio_.Find(e.ap);
+    const AccessPoint* ap = radio_.FindFrom(e.ap, &next);
     if (!ap) continue;
     add(*ap, e.ap == s_.bss_ap && Connected() ? CurrentRssi() : e.rssi);
     current_listed = current_listed || e.ap == s_.bss_ap;
@@ -1111,7 +1115,6 @@ std::vector<std::uint8_t> Driver::BssidList() const {
   if (radio_.knobs.list_adds_current && !current_listed && Connected())
     if (const AccessPoint* ap = CurrentAp()) add(*ap, CurrentRssi());
   std::memcpy(list.data(), &count, 4);
-  return list;
 }
 
 const char* OidName(std::uint32_t oid) {

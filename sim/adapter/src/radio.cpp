@@ -49,6 +49,13 @@ const AccessPoint* RadioEnvironment::Find(const std::string& id) const {
   return nullptr;
 }
 
+const AccessPoint* RadioEnvironment::FindFrom(const std::string& id, size_t* next) const {
+  if (*next < access_points.size() && access_points[*next].id == id) return &access_points[(*next)++];
+  const AccessPoint* ap = Find(id);
+  if (ap) *next = static_cast<size_t>(ap - access_points.data()) + 1;
+  return ap;
+}
+
 AccessPoint* RadioEnvironment::Find(const std::string& id) {
   return const_cast<AccessPoint*>(static_cast<const RadioEnvironment*>(this)->Find(id));
 }

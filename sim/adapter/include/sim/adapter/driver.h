@@ -201,7 +201,7 @@ class Driver {
   // Whether the adapter can see an access point now (radio, region, band, range).
   bool Visible(const AccessPoint& ap) const;
   // The list that OID_802_11_BSSID_LIST answers, in NDIS_802_11_BSSID_LIST_EX layout.
-  std::vector<std::uint8_t> BssidList() const;
+  void BuildBssidList(std::vector<std::uint8_t>& list) const;  // into `list`, its memory kept
   bool Connected() const { return s_.link == LinkState::kConnected; }
 
  private:

@@ -120,6 +120,9 @@ struct RadioEnvironment {
   // else by a walk over the list (the index is a shortcut, never the truth).
   const AccessPoint* Find(const std::string& id) const;
   AccessPoint* Find(const std::string& id);
+  // As Find, trying the access point at `*next` first and leaving `*next` behind the one found: a list
+  // made in the radio's order (a scan list) finds each of its entries there, one after the other.
+  const AccessPoint* FindFrom(const std::string& id, size_t* next) const;
   // Indexes the access points by id (DecodeRadio does), so that a request finds one in constant time.
   void Reindex();
   const Location* CurrentLocation() const;
