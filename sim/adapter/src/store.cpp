@@ -253,32 +253,38 @@ class LogFile {
     held_.clear();
   }
 
-  // Whether the file was rotated, removed or grew past its limit is looked at every 50 ms: lines of
-  // another process's rotation may land at the end of the previous file meanwhile.
+  // Whether another process rotated or removed the file is looked at every 50 ms (lines of another
+  // process's rotation may land at the end of the previous file meanwhile); the size this process knows
+  // of (the file's at the last look and what it wrote since) is looked at before every write, so that
+  // a fast writer moves the file aside at its limit rather than 50 ms of lines after it.
   void Write(const std::string& file, const std::string& text) {
     const int pid = files::CurrentPid();
+    const std::uint64_t limit = kLogLimit;
     bool reopen = fd_ < 0 || pid_ != pid;
-    if (!reopen && files::Due(checked_ns_, 50)) {
+    if (!reopen && (files::Due(checked_ns_, 50) || known_size_ + text.size() > limit)) {
       struct stat mine {}, now {};
       const bool current = ::fstat(fd_, &mine) == 0 && ::stat(file.c_str(), &now) == 0 && mine.st_ino == now.st_ino;
-      if (current && mine.st_size > kLogLimit) {
-        ::rename(file.c_str(), (file + ".1").c_str());
-      }
-      reopen = !current || mine.st_size > kLogLimit;
+      const bool full = mine.st_size > 0 && static_cast<std::uint64_t>(mine.st_size) + text.size() > limit;
+      if (current && full) ::rename(file.c_str(), (file + ".1").c_str());
+      reopen = !current || full;
+      known_size_ = static_cast<std::uint64_t>(mine.st_size);
     }
     if (reopen) {
       if (fd_ >= 0 && pid_ == pid) ::close(fd_);
       fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
       pid_ = pid;
+      struct stat opened {};
+      known_size_ = fd_ >= 0 && ::fstat(fd_, &opened) == 0 ? static_cast<std::uint64_t>(opened.st_size) : 0;
     }
     if (fd_ < 0) return;  // a log that cannot be written must not fail the request
     ssize_t n = ::write(fd_, text.data(), text.size());
-    (void)n;
+    if (n > 0) known_size_ += static_cast<std::uint64_t>(n);
   }
 
   int fd_ = -1;
   int pid_ = 0;
   std::int64_t checked_ns_ = 0;
+  std::uint64_t known_size_ = 0;
   std::string held_;
   int held_pid_ = 0;
   std::int64_t held_remade_ = 0;

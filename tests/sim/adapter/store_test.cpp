@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +124,20 @@ TEST_F(ZxsimCommands, AMachineMadeAgainIsUsedAtOnce) {
 // A request through a handle of its own writes the log once: the handle's OPEN and CLOSE lines go out
 // with the process's next line, in their order, and reach a reader of the log in this process. A
 // forked child writes its own lines, never those its parent held.
+// A driver log written as fast as one process can is moved aside at its bound, not 50 ms of lines past it:
+// three bounds' worth of lines leave both parts within the bound, the newest line last.
+TEST_F(ZxsimCommands, AFastWriterKeepsTheDriverLogWithinItsBound) {
+  constexpr std::uintmax_t kBound = 1 << 20;
+  Store store = Store::ForMachine();
+  const std::string line(100, 'x');
+  for (std::uintmax_t written = 0; written < 3 * kBound; written += line.size() + 1) store.Log("card", line);
+  store.Log("card", "the newest line");
+  const std::filesystem::path log = root_ / "adapters" / "card" / "driver.log";
+  EXPECT_LE(std::filesystem::file_size(log), kBound);
+  EXPECT_LE(std::filesystem::file_size(log.string() + ".1"), kBound);
+  EXPECT_EQ(store.ReadLog("card", 1), std::vector<std::string>{"the newest line"});
+}
+
 TEST_F(ZxsimCommands, HandleLinesGoOutWithTheNextLineOnce) {
   Bytes status(4);
   const size_t from = Store::ForMachine().ReadLog("card").size();
