@@ -232,7 +232,8 @@ bool ReadBmp(std::span<const unsigned char> bytes, Surface* out, std::string* er
   const int rows = static_cast<int>(h.height < 0 ? -h.height : h.height);
   const bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
   if (!DataCanHold(h, bytes.size() - pixels_at, rle)) return Fail(error, "picture larger than its pixel data holds");
-  Surface picture(static_cast<int>(h.width), rows, 0);
+  // Kept in the file's row order (a DIB section of it is made of the same memory): rows land in place.
+  Surface picture = Surface::ForOverwrite(static_cast<int>(h.width), rows, h.height > 0);
   if (!(rle ? DecodeRle(in, h, pixels_at, palette, &picture, error) : DecodeRows(in, h, pixels_at, palette, &picture, error)))
     return false;
   if (bottom_up) *bottom_up = h.height > 0;
