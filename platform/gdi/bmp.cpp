@@ -126,6 +126,10 @@ bool DecodeRows(const Reader& in, const Header& h, std::size_t at, const std::ve
   for (int r = 0; r < rows; ++r) {
     const unsigned char* row = in.Bytes().data() + at + static_cast<std::size_t>(r) * stride;
     Pixel* dst = out->Row(h.height > 0 ? rows - 1 - r : r);
+    if (h.bits == 24) {  // the skin's depth: a loop of its own, without the per-pixel choice
+      for (int x = 0; x < w; ++x, row += 3) dst[x] = (Pixel{row[2]} << 16) | (Pixel{row[1]} << 8) | row[0];
+      continue;
+    }
     for (int x = 0; x < w; ++x) {
       switch (h.bits) {
         case 1: dst[x] = palette[(row[x / 8] >> (7 - x % 8)) & 1]; break;

@@ -1,5 +1,7 @@
 // Surfaces and the compositor of the virtual screen.
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <utility>
 
@@ -16,8 +18,22 @@ RECT Intersect(const RECT& a, const RECT& b) {
 
 RECT Offset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
-Surface::Surface(int width, int height, Pixel fill) : Surface(ForOverwrite(width, height)) {
-  std::fill_n(pixels_.get(), Count(), fill);
+void Surface::Free::operator()(Pixel* p) const { std::free(p); }
+
+namespace {
+
+Pixel* Allocate(std::size_t count, bool cleared) {
+  const std::size_t n = std::max<std::size_t>(count, 1);
+  void* p = cleared ? std::calloc(n, sizeof(Pixel)) : std::malloc(n * sizeof(Pixel));
+  if (!p) throw std::bad_alloc();
+  return static_cast<Pixel*>(p);
+}
+
+}  // namespace
+
+Surface::Surface(int width, int height, Pixel fill)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), pixels_(Allocate(Count(), fill == 0)) {
+  if (fill != 0) std::fill_n(pixels_.get(), Count(), fill);
 }
 
 Surface Surface::ForOverwrite(int width, int height, bool bottom_up) {
@@ -25,7 +41,7 @@ Surface Surface::ForOverwrite(int width, int height, bool bottom_up) {
   s.width_ = std::max(width, 0);
   s.height_ = std::max(height, 0);
   s.bottom_up_ = bottom_up;
-  s.pixels_ = std::make_unique_for_overwrite<Pixel[]>(s.Count());
+  s.pixels_.reset(Allocate(s.Count(), false));
   return s;
 }
 

@@ -72,7 +72,11 @@ class Surface {
   int width_ = 0;
   int height_ = 0;
   bool bottom_up_ = false;
-  std::unique_ptr<Pixel[]> pixels_;
+  struct Free {
+    void operator()(Pixel* p) const;
+  };
+  // From calloc when cleared: a large surface's untouched pages then cost nothing until drawn on.
+  std::unique_ptr<Pixel[], Free> pixels_;
 };
 
 // ----- DCs over surfaces (for the window manager) -----
