@@ -75,7 +75,7 @@ bool JoinSkinPath(LPCSTR folder, LPCSTR language, LPCSTR name, LPSTR buffer, int
 
 CMultiResCtrl::CMultiResCtrl()
     : m_szFolder{}, m_pszLanguage("English"), m_hAppInstance(reinterpret_cast<HINSTANCE>(-1)),
-      m_bIsImplement(FALSE), m_hIcons{}, m_hBitmaps{} {}
+      m_bIsImplement(FALSE), m_hIcons{}, m_hBitmaps{}, m_bBitmapTried{} {}
 
 CMultiResCtrl::~CMultiResCtrl() = default;
 
@@ -107,7 +107,7 @@ void CMultiResCtrl::Init() {
 
 void CMultiResCtrl::SetInstance(HINSTANCE hInstance) { m_hAppInstance = hInstance; }
 
-HANDLE CMultiResCtrl::LoadFile(LPCSTR lpszFileName, UINT nType) {
+HANDLE CMultiResCtrl::LoadFile(LPCSTR lpszFileName, UINT nType) const {
   char path[SKIN_PATH_SIZE];
   if (m_szFolder[0] == '\0' || !JoinSkinPath(m_szFolder, m_pszLanguage, lpszFileName, path, sizeof path)) {
     return nullptr;
@@ -134,9 +134,7 @@ BOOL CMultiResCtrl::LoadResources() {
     }
     ::DeleteObject(strip);
   }
-  for (int i = 0; i < SKIN_BITMAP_COUNT; ++i) {
-    m_hBitmaps[i] = static_cast<HBITMAP>(LoadFile(kBitmapFiles[i], IMAGE_BITMAP));
-  }
+  m_bBitmapsWanted = true;
   return TRUE;
 }
 
@@ -149,6 +147,8 @@ BOOL CMultiResCtrl::FreeResources() {
     if (bitmap) ::DeleteObject(bitmap);
     bitmap = nullptr;
   }
+  for (bool& tried : m_bBitmapTried) tried = false;
+  m_bBitmapsWanted = false;
   // The list goes here too, not with the global object: by the time globals are destroyed at exit,
   // the layer that holds image lists may be gone already. Nobody uses it after this.
   m_pImageList.reset();
@@ -162,7 +162,12 @@ HICON CMultiResCtrl::LoadIcon(UINT nIDResource) const {
 }
 
 HBITMAP CMultiResCtrl::GetBitmap(int nIndex) const {
-  return (nIndex >= 0 && nIndex < SKIN_BITMAP_COUNT) ? m_hBitmaps[nIndex] : nullptr;
+  if (nIndex < 0 || nIndex >= SKIN_BITMAP_COUNT) return nullptr;
+  if (m_bBitmapsWanted && !m_bBitmapTried[nIndex]) {
+    m_bBitmapTried[nIndex] = true;
+    m_hBitmaps[nIndex] = static_cast<HBITMAP>(LoadFile(kBitmapFiles[nIndex], IMAGE_BITMAP));
+  }
+  return m_hBitmaps[nIndex];
 }
 
 HICON CMultiResCtrl::GetIcon(int nIndex) const {

@@ -1,6 +1,8 @@
 // The skin loader: finds the skin folder beside the program, loads every skin file once and owns the
 // handles for the whole run; the skinned windows borrow them (select, attach, read sizes) and never
-// delete them. A file that cannot be loaded leaves its handle NULL.
+// delete them. A file that cannot be loaded leaves its handle NULL. The icons and the connection-state
+// strip load with LoadResources; each bitmap at its first GetBitmap after it (most are not drawn at
+// start: other frames, other button faces, the status window).
 //
 // Main frame wiring: CConfigApp::InitInstance calls g_MultiResCtrl.Init() before anything else;
 // CMainFrame::OnCreate, after its base handling, calls g_MultiResCtrl.SetInstance(AfxGetInstanceHandle())
@@ -86,7 +88,7 @@ class CMultiResCtrl {
 
   // folder + language + "\" + name, loaded with LoadImageA from the file (IMAGE_BITMAP or IMAGE_ICON,
   // natural size, as a DIB section); NULL when missing, unreadable or the path does not fit.
-  HANDLE LoadFile(LPCSTR lpszFileName, UINT nType);
+  HANDLE LoadFile(LPCSTR lpszFileName, UINT nType) const;
   // folder + language + "\" + name into the caller's buffer ("" when it does not fit).
   void GetResFilePath(LPCSTR lpszFileName, LPSTR lpszBuffer, int nBufferSize = SKIN_PATH_SIZE) const;
 
@@ -95,7 +97,7 @@ class CMultiResCtrl {
   void SetImplement() { m_bIsImplement = TRUE; }
 
   // ----- the handles (NULL when not loaded) -----
-  HBITMAP GetBitmap(int nIndex) const;  // SkinBitmapIndex
+  HBITMAP GetBitmap(int nIndex) const;  // SkinBitmapIndex; loaded at the first call after LoadResources
   HICON GetIcon(int nIndex) const;      // SkinIconIndex
   CImageList* GetImageList() const { return m_pImageList.get(); }  // "Connect_State.bmp"'s 16 x 16 images
   LPCSTR GetFolder() const { return m_szFolder; }
@@ -112,7 +114,10 @@ class CMultiResCtrl {
   BOOL m_bIsImplement;
   HICON m_hIcons[SKIN_ICON_COUNT];
   std::unique_ptr<CImageList> m_pImageList;
-  HBITMAP m_hBitmaps[SKIN_BITMAP_COUNT];
+  // Loaded on demand by the const getter: the handles, and whether each file was tried already.
+  mutable HBITMAP m_hBitmaps[SKIN_BITMAP_COUNT];
+  mutable bool m_bBitmapTried[SKIN_BITMAP_COUNT];
+  bool m_bBitmapsWanted = false;  // between LoadResources and FreeResources
 };
 
 // The one skin loader of the program.

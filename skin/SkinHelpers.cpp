@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "vfw.h"
 
@@ -99,54 +101,37 @@ HRGN BitmapToRegion(HBITMAP hBmp, DWORD cTransparentColor, BOOL bKeepOthers) {
   const LONG width = bm.bmWidth;
   const LONG height = bm.bmHeight < 0 ? -bm.bmHeight : bm.bmHeight;
 
-  // One 32-bit bottom-up copy, whatever the source's depth.
-  HDC hMemDC = ::CreateCompatibleDC(nullptr);
-  if (!hMemDC) return nullptr;
-  BITMAPINFOHEADER bih{};
+  // One 32-bit bottom-up copy, whatever the source's depth, read straight into a buffer that is not
+  // cleared first (every byte of it is written).
+  BITMAPINFO info{};
+  BITMAPINFOHEADER& bih = info.bmiHeader;
   bih.biSize = sizeof bih;
   bih.biWidth = width;
   bih.biHeight = height;
   bih.biPlanes = 1;
   bih.biBitCount = 32;
   bih.biCompression = BI_RGB;
-  void* pBits = nullptr;
-  HBITMAP hDib = ::CreateDIBSection(hMemDC, reinterpret_cast<BITMAPINFO*>(&bih), DIB_RGB_COLORS, &pBits, nullptr, 0);
-  if (!hDib || !pBits) {
-    if (hDib) ::DeleteObject(hDib);
-    ::DeleteDC(hMemDC);
-    return nullptr;
-  }
-  HGDIOBJ hOldDib = ::SelectObject(hMemDC, hDib);
-  HDC hSrcDC = ::CreateCompatibleDC(hMemDC);
-  HRGN hRgn = nullptr;
-  if (hSrcDC) {
-    HGDIOBJ hOldSrc = ::SelectObject(hSrcDC, hBmp);
-    ::BitBlt(hMemDC, 0, 0, width, height, hSrcDC, 0, 0, SRCCOPY);
+  const LONG stride = width * 4;
+  std::unique_ptr<BYTE[]> bits(new (std::nothrow) BYTE[static_cast<size_t>(stride) * static_cast<size_t>(height)]);
+  if (!bits) return nullptr;
+  HDC hScreenDC = ::GetDC(nullptr);
+  const int copied = ::GetDIBits(hScreenDC, hBmp, 0, static_cast<UINT>(height), bits.get(), &info, DIB_RGB_COLORS);
+  ::ReleaseDC(nullptr, hScreenDC);
+  if (copied != height) return nullptr;
 
-    BITMAP dib{};
-    ::GetObject(hDib, sizeof dib, &dib);
-    const LONG stride = ((dib.bmWidthBytes > 0 ? dib.bmWidthBytes : width * 4) + 3) & ~3;
-
-    CRegionBuilder builder;
-    if (builder.Valid()) {
-      // The top of the image is the last row in memory.
-      const BYTE* row = static_cast<const BYTE*>(pBits) + static_cast<size_t>(height - 1) * static_cast<size_t>(stride);
-      for (LONG y = 0; y < height; ++y, row -= stride) {
-        for (LONG x = 0; x < width; ++x) {
-          const LONG x0 = x;
-          while (x < width && (MatchesKey(row + x * 4, cTransparentColor) ? !bKeepOthers : bKeepOthers)) ++x;
-          if (x > x0) builder.AddRun(x0, x, y);
-        }
-      }
-      builder.Flush();
-      hRgn = builder.Release();
+  CRegionBuilder builder;
+  if (!builder.Valid()) return nullptr;
+  // The top of the image is the last row in memory.
+  const BYTE* row = bits.get() + static_cast<size_t>(height - 1) * static_cast<size_t>(stride);
+  for (LONG y = 0; y < height; ++y, row -= stride) {
+    for (LONG x = 0; x < width; ++x) {
+      const LONG x0 = x;
+      while (x < width && (MatchesKey(row + x * 4, cTransparentColor) ? !bKeepOthers : bKeepOthers)) ++x;
+      if (x > x0) builder.AddRun(x0, x, y);
     }
-    if (hOldSrc) ::SelectObject(hSrcDC, hOldSrc);
-    ::DeleteDC(hSrcDC);
   }
-  ::SelectObject(hMemDC, hOldDib);
-  ::DeleteObject(hDib);
-  ::DeleteDC(hMemDC);
+  builder.Flush();
+  HRGN hRgn = builder.Release();
   return hRgn;
 }
 

@@ -63,7 +63,7 @@ HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** 
 HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits) {
   if (!SizeOk(nWidth, nHeight) || nPlanes != 1 || (nBitCount != 1 && nBitCount != 32))
     return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
-  Surface surface(nWidth, nHeight, 0);
+  Surface surface = lpBits ? Surface::ForOverwrite(nWidth, nHeight) : Surface(nWidth, nHeight, 0);
   if (lpBits) {
     const auto* bytes = static_cast<const unsigned char*>(lpBits);
     const std::size_t stride = nBitCount == 1 ? static_cast<std::size_t>((nWidth + 15) / 16 * 2)

@@ -70,6 +70,19 @@ BOOL Stretch(Dc& dst, int xd, int yd, int wd, int hd, const Dc* src_dc, int xs, 
   return TRUE;
 }
 
+// An unscaled SRCCOPY: whole rows copied, into each part the destination may draw on (a window's shape
+// gives many), from the part of the source inside the source DC's clip.
+void CopyRows(Dc& dst, Dc& src, const RECT& to, POINT from) {
+  const int dx = from.x + src.state.origin.x - to.left - dst.state.origin.x;
+  const int dy = from.y + src.state.origin.y - to.top - dst.state.origin.y;
+  Surface& target = *dst.Target();
+  const Surface& source = *src.Target();
+  for (const RECT& part : dst.VisibleParts(dst.ToDevice(to))) {
+    const RECT taken = Intersect(Offset(part, dx, dy), src.state.clip);
+    if (!IsEmpty(taken)) target.Blit(source, taken, POINT{taken.left - dx, taken.top - dy}, part);
+  }
+}
+
 }  // namespace
 
 BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
@@ -78,13 +91,8 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
   Dc* dst = LookupDc(hdc);
   Dc* src = LookupDc(hdcSrc);
   if (!dst || !src || !dst->Target() || !src->Target() || cx < 0 || cy < 0) return FALSE;
-  if (rop == SRCCOPY && !dst->HasRegion()) {
-    // The source part is clipped to the source DC's clip, the destination to its own.
-    RECT from = Intersect(Offset(RECT{x1, y1, x1 + cx, y1 + cy}, src->state.origin.x, src->state.origin.y),
-                          src->state.clip);
-    if (IsEmpty(from)) return TRUE;
-    POINT to = dst->ToDevice(POINT{x + (from.left - src->state.origin.x - x1), y + (from.top - src->state.origin.y - y1)});
-    dst->Target()->Blit(*src->Target(), from, to, dst->state.clip);
+  if (rop == SRCCOPY) {
+    CopyRows(*dst, *src, RECT{x, y, x + cx, y + cy}, POINT{x1, y1});
     return TRUE;
   }
   return Stretch(*dst, x, y, cx, cy, src, x1, y1, cx, cy, rop);

@@ -126,6 +126,10 @@ bool DecodeRows(const Reader& in, const Header& h, std::size_t at, const std::ve
   for (int r = 0; r < rows; ++r) {
     const unsigned char* row = in.Bytes().data() + at + static_cast<std::size_t>(r) * stride;
     Pixel* dst = out->Row(h.height > 0 ? rows - 1 - r : r);
+    if (h.bits == 24) {  // the skin's depth: a loop of its own, without the per-pixel choice
+      for (int x = 0; x < w; ++x, row += 3) dst[x] = (Pixel{row[2]} << 16) | (Pixel{row[1]} << 8) | row[0];
+      continue;
+    }
     for (int x = 0; x < w; ++x) {
       switch (h.bits) {
         case 1: dst[x] = palette[(row[x / 8] >> (7 - x % 8)) & 1]; break;
@@ -232,7 +236,8 @@ bool ReadBmp(std::span<const unsigned char> bytes, Surface* out, std::string* er
   const int rows = static_cast<int>(h.height < 0 ? -h.height : h.height);
   const bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
   if (!DataCanHold(h, bytes.size() - pixels_at, rle)) return Fail(error, "picture larger than its pixel data holds");
-  Surface picture(static_cast<int>(h.width), rows, 0);
+  // Kept in the file's row order (a DIB section of it is made of the same memory): rows land in place.
+  Surface picture = Surface::ForOverwrite(static_cast<int>(h.width), rows, h.height > 0);
   if (!(rle ? DecodeRle(in, h, pixels_at, palette, &picture, error) : DecodeRows(in, h, pixels_at, palette, &picture, error)))
     return false;
   if (bottom_up) *bottom_up = h.height > 0;

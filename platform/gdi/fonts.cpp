@@ -237,13 +237,20 @@ std::pair<long, long> WinExtents(FT_Face face) {
   return {face->ascender, -face->descender};
 }
 
+// A face opened only when a character is missing from the faces before it: most texts never need one.
+struct FallbackFace {
+  std::string file;
+  int em = 0;
+  double width = 1.0;
+};
+
 class FreeTypeFont final : public FontInstance {
  public:
   // `em` the character height in pixels. `latin`, when given, draws the characters below the CJK ranges
   // in place of the primary face (the metrics stay the primary face's).
-  FreeTypeFont(FacePtr primary, FacePtr latin, std::vector<FacePtr> fallbacks, int em, bool bold, bool italic,
+  FreeTypeFont(FacePtr primary, FacePtr latin, std::vector<FallbackFace> fallbacks, int em, bool bold, bool italic,
                FaceShape shape)
-      : primary_(std::move(primary)), latin_(std::move(latin)), fallbacks_(std::move(fallbacks)), bold_(bold) {
+      : primary_(std::move(primary)), latin_(std::move(latin)), unopened_(std::move(fallbacks)), bold_(bold) {
     FT_Face f = primary_.get();
     auto [asc, desc] = WinExtents(f);
     double scale = static_cast<double>(em) / f->units_per_EM;
@@ -287,6 +294,7 @@ class FreeTypeFont final : public FontInstance {
       if (index) face = latin_.get();
     }
     if (!index) index = FT_Get_Char_Index(face, cp);
+    if (!index) OpenFallbacks();
     for (size_t i = 0; index == 0 && i < fallbacks_.size(); ++i) {
       FT_UInt other = FT_Get_Char_Index(fallbacks_[i].get(), cp);
       if (other) {
@@ -323,8 +331,15 @@ class FreeTypeFont final : public FontInstance {
     }
   }
 
+  void OpenFallbacks() {
+    for (const FallbackFace& f : unopened_)
+      if (FacePtr face = OpenFace(f.file, f.em, f.width)) fallbacks_.push_back(std::move(face));
+    unopened_.clear();
+  }
+
   FacePtr primary_;
   FacePtr latin_;
+  std::vector<FallbackFace> unopened_;
   std::vector<FacePtr> fallbacks_;
   bool bold_;
   TEXTMETRICA metrics_;
@@ -350,10 +365,10 @@ std::unique_ptr<FontInstance> MakeInstance(const LOGFONTA& lf) {
   std::string file = FileFor(family, bold, italic);
   // lfHeight 0 is the default size, 8 points at 96 dots per inch.
   int height = lf.lfHeight == 0 ? -11 : std::clamp(static_cast<int>(lf.lfHeight), -1000, 1000);
-  FacePtr probe = OpenFace(file, 100);
-  if (!probe) return std::make_unique<TestFont>(TestFontCell(lf));
   int em = -height;
   if (height > 0) {  // a cell height: find the character height whose ascent + descent is it
+    FacePtr probe = OpenFace(file, 100);
+    if (!probe) return std::make_unique<TestFont>(TestFontCell(lf));
     auto [asc, desc] = WinExtents(probe.get());
     em = static_cast<int>(std::lround(static_cast<double>(height) * probe->units_per_EM / static_cast<double>(asc + desc)));
   }
@@ -369,11 +384,10 @@ std::unique_ptr<FontInstance> MakeInstance(const LOGFONTA& lf) {
     const int latin_em = std::max(1, (em * 11 + 6) / 12);
     latin = OpenFace(FileFor(Family::kSans, bold, italic), latin_em, ShapeOf("ms sans serif", latin_em).width);
   }
-  std::vector<FacePtr> fallbacks;
+  std::vector<FallbackFace> fallbacks;
   for (const std::string& other : {FileFor(Family::kCjk, false, false), FileFor(Family::kSans, bold, italic),
                                    FirstFile({"dejavusans.ttf"})}) {
-    if (other.empty() || other == file) continue;
-    if (FacePtr face = OpenFace(other, em, shape.width)) fallbacks.push_back(std::move(face));
+    if (!other.empty() && other != file) fallbacks.push_back(FallbackFace{other, em, shape.width});
   }
   return std::make_unique<FreeTypeFont>(std::move(primary), std::move(latin), std::move(fallbacks), em, bold, italic,
                                         shape);

@@ -73,7 +73,7 @@ bool ReadPng(const std::filesystem::path& file, Surface* out, std::string* error
     png_image_free(&image);
     return Failed(error, file, reason);
   }
-  Surface surface(static_cast<int>(image.width), static_cast<int>(image.height));
+  Surface surface = Surface::ForOverwrite(static_cast<int>(image.width), static_cast<int>(image.height));
   size_t at = 0;
   for (Pixel& p : surface.Pixels()) {
     p = (static_cast<Pixel>(bgr[at + 2]) << 16) | (static_cast<Pixel>(bgr[at + 1]) << 8) | bgr[at];

@@ -1,6 +1,9 @@
 // Surfaces and the compositor of the virtual screen.
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <cstring>
+#include <utility>
 
 #include "zx/gdi/surface.h"
 
@@ -15,9 +18,53 @@ RECT Intersect(const RECT& a, const RECT& b) {
 
 RECT Offset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
+void Surface::Free::operator()(Pixel* p) const { std::free(p); }
+
+namespace {
+
+Pixel* Allocate(std::size_t count, bool cleared) {
+  const std::size_t n = std::max<std::size_t>(count, 1);
+  void* p = cleared ? std::calloc(n, sizeof(Pixel)) : std::malloc(n * sizeof(Pixel));
+  if (!p) throw std::bad_alloc();
+  return static_cast<Pixel*>(p);
+}
+
+}  // namespace
+
 Surface::Surface(int width, int height, Pixel fill)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)),
-      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), fill) {}
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), pixels_(Allocate(Count(), fill == 0)) {
+  if (fill != 0) std::fill_n(pixels_.get(), Count(), fill);
+}
+
+Surface Surface::ForOverwrite(int width, int height, bool bottom_up) {
+  Surface s;
+  s.width_ = std::max(width, 0);
+  s.height_ = std::max(height, 0);
+  s.bottom_up_ = bottom_up;
+  s.pixels_.reset(Allocate(s.Count(), false));
+  return s;
+}
+
+Surface::Surface(const Surface& other) : Surface(ForOverwrite(other.width_, other.height_, other.bottom_up_)) {
+  std::copy_n(other.pixels_.get(), Count(), pixels_.get());
+}
+
+Surface& Surface::operator=(const Surface& other) {
+  if (this != &other) *this = Surface(other);
+  return *this;
+}
+
+Surface::Surface(Surface&& other) noexcept
+    : width_(std::exchange(other.width_, 0)), height_(std::exchange(other.height_, 0)),
+      bottom_up_(std::exchange(other.bottom_up_, false)), pixels_(std::move(other.pixels_)) {}
+
+Surface& Surface::operator=(Surface&& other) noexcept {
+  width_ = std::exchange(other.width_, 0);
+  height_ = std::exchange(other.height_, 0);
+  bottom_up_ = std::exchange(other.bottom_up_, false);
+  pixels_ = std::move(other.pixels_);
+  return *this;
+}
 
 Pixel Surface::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
@@ -37,8 +84,12 @@ void Surface::SetBottomUp(bool bottom_up) {
 }
 
 void Surface::Resize(int width, int height, Pixel fill) {
-  Surface resized(width, height, fill);
-  resized.Blit(*this, Bounds(), POINT{0, 0});
+  Surface resized = ForOverwrite(width, height);
+  const RECT kept = Intersect(Bounds(), resized.Bounds());
+  resized.Blit(*this, kept, POINT{0, 0});
+  // Only the new area is filled: to the right of the kept part, and below it.
+  resized.Fill(RECT{kept.right, 0, resized.width_, kept.bottom}, fill);
+  resized.Fill(RECT{0, kept.bottom, resized.width_, resized.height_}, fill);
   *this = std::move(resized);
 }
 

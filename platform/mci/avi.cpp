@@ -121,16 +121,18 @@ bool ReadStreams(const Riff& r, Span hdrl, Video* v, std::uint32_t* frame_us, st
   return true;
 }
 
-bool DecodeFrame(const Riff& r, Span body, const Video& v, Movie* movie, std::string* error) {
+// Checks one frame chunk and, when `movie` is given, decodes it there; `count` frames came before it.
+bool DecodeFrame(const Riff& r, Span body, const Video& v, std::size_t count, Movie* movie, std::string* error) {
   const int w = static_cast<int>(v.width), h = static_cast<int>(v.height < 0 ? -v.height : v.height);
   if (body.end == body.begin) {  // an empty chunk repeats the frame before
-    if (movie->frames.empty()) return Fail(error, "first frame empty");
-    movie->frames.push_back(movie->frames.back());
+    if (count == 0) return Fail(error, "first frame empty");
+    if (movie) movie->frames.push_back(movie->frames.back());
     return true;
   }
   const std::size_t stride = static_cast<std::size_t>((v.width * v.bits + 31) / 32 * 4);
   if (body.end - body.begin < stride * static_cast<std::size_t>(h)) return Fail(error, "frame shorter than its picture");
-  zx::gdi::Surface frame(w, h, 0);
+  if (!movie) return true;
+  auto frame = zx::gdi::Surface::ForOverwrite(w, h);
   for (int row = 0; row < h; ++row) {
     const unsigned char* src = r.At(body.begin + static_cast<std::size_t>(row) * stride);
     zx::gdi::Pixel* dst = frame.Row(v.height > 0 ? h - 1 - row : row);
@@ -147,9 +149,8 @@ bool DecodeFrame(const Riff& r, Span body, const Video& v, Movie* movie, std::st
   return true;
 }
 
-}  // namespace
-
-bool ReadAvi(std::span<const unsigned char> bytes, Movie* movie, std::string* error) {
+// Every check ReadAvi makes; the frames are decoded only when `decode`.
+bool ParseAvi(std::span<const unsigned char> bytes, bool decode, Movie* movie, long* frame_count, std::string* error) {
   Riff r(bytes);
   if (bytes.size() < 12 || !r.Is(0, "RIFF") || !r.Is(8, "AVI ")) return Fail(error, "not an AVI file");
   const std::uint32_t riff_size = r.U32(4);
@@ -189,6 +190,7 @@ bool ReadAvi(std::span<const unsigned char> bytes, Movie* movie, std::string* er
   char want[2] = {static_cast<char>('0' + video.stream / 10), static_cast<char>('0' + video.stream % 10)};
   const std::uint64_t frame_bytes = static_cast<std::uint64_t>(out.width) * static_cast<std::uint64_t>(out.height) * 4;
   int depth = 0;
+  std::size_t count = 0;
   std::function<bool(std::size_t, Span)> frames = [&](std::size_t id, Span chunk) -> bool {
     if (r.Is(id, "LIST") && chunk.end - chunk.begin >= 4 && r.Is(chunk.begin, "rec ")) {
       if (depth == kMaxRecordDepth) return Fail(&reason, "record lists nested too deep");
@@ -199,15 +201,27 @@ bool ReadAvi(std::span<const unsigned char> bytes, Movie* movie, std::string* er
     }
     const unsigned char* code = r.At(id);
     if (code[0] != want[0] || code[1] != want[1] || code[2] != 'd' || (code[3] != 'b' && code[3] != 'c')) return true;
-    if (out.frames.size() >= kMaxFrames || (out.frames.size() + 1) * frame_bytes > kMaxDecodedBytes)
-      return Fail(&reason, "too many frames");
-    return DecodeFrame(r, chunk, video, &out, &reason);
+    if (count >= kMaxFrames || (count + 1) * frame_bytes > kMaxDecodedBytes) return Fail(&reason, "too many frames");
+    if (!DecodeFrame(r, chunk, video, count, decode ? &out : nullptr, &reason)) return false;
+    ++count;
+    return true;
   };
   reason.clear();
   if (!r.Chunks(movi, frames)) return Fail(error, reason.empty() ? "frame chunk overruns the movie list" : reason.c_str());
-  if (out.frames.empty()) return Fail(error, "no frames");
+  if (count == 0) return Fail(error, "no frames");
   *movie = std::move(out);
+  if (frame_count) *frame_count = static_cast<long>(count);
   return true;
+}
+
+}  // namespace
+
+bool ReadAvi(std::span<const unsigned char> bytes, Movie* movie, std::string* error) {
+  return ParseAvi(bytes, true, movie, nullptr, error);
+}
+
+bool ScanAvi(std::span<const unsigned char> bytes, Movie* header, long* frame_count, std::string* error) {
+  return ParseAvi(bytes, false, header, frame_count, error);
 }
 
 }  // namespace zx::mci

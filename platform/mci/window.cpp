@@ -23,7 +23,10 @@ struct Animation {
   DWORD style = 0;
   std::string file;
   MCIDEVICEID device = 0;
-  std::shared_ptr<const Movie> movie;
+  std::shared_ptr<const Movie> movie;  // the open movie's size and period; its frames are in `bitmaps`
+  long frame_count = 0;
+  // The file, held until its frames are first drawn: a movie in a window never shown is not decoded.
+  std::vector<unsigned char> undecoded;
   std::vector<HBITMAP> bitmaps;  // one a frame, for drawing
   int mode = MCI_MODE_NOT_READY;
   bool repeat = false;           // MCIWNDM_SETREPEAT: plain MCI_PLAY repeats too
@@ -61,7 +64,18 @@ Animation* FindDevice(MCIDEVICEID id) {
   return it == d.end() ? nullptr : Find(it->second);
 }
 
-long Frames(const Animation& a) { return a.movie ? static_cast<long>(a.movie->frames.size()) : 0; }
+long Frames(const Animation& a) { return a.movie ? a.frame_count : 0; }
+
+// The frames as bitmaps, decoded from the file at the first call (the file was checked when opened).
+void DecodeFrames(Animation& a) {
+  if (a.undecoded.empty()) return;
+  Movie movie;
+  std::string error;
+  const bool read = ReadAvi(a.undecoded, &movie, &error);
+  a.undecoded = {};
+  if (!read) return;
+  for (zx::gdi::Surface& f : movie.frames) a.bitmaps.push_back(zx::gdi::CreateBitmapFromSurface(std::move(f)));
+}
 
 void Notify(Animation& a, UINT code) {
   HWND target = std::exchange(a.notify, nullptr);
@@ -134,6 +148,8 @@ void Close(Animation& a) {
   Halt(a, MCI_MODE_NOT_READY);
   for (HBITMAP b : a.bitmaps) DeleteObject(b);
   a.bitmaps.clear();
+  a.undecoded = {};
+  a.frame_count = 0;
   TheRegistry().devices.erase(a.device);
   a.device = 0;
   a.movie.reset();
@@ -157,9 +173,9 @@ MCIERROR Open(Animation& a, LPCSTR path) {
   if (in.gcount() != static_cast<std::streamsize>(bytes.size())) return MCIERR_INVALID_FILE;
   auto movie = std::make_shared<Movie>();
   std::string error;
-  if (!ReadAvi(bytes, movie.get(), &error)) return MCIERR_INVALID_FILE;
-  for (const zx::gdi::Surface& f : movie->frames) a.bitmaps.push_back(zx::gdi::CreateBitmapFromSurface(f));
+  if (!ScanAvi(bytes, movie.get(), &a.frame_count, &error)) return MCIERR_INVALID_FILE;
   a.movie = std::move(movie);
+  a.undecoded = std::move(bytes);
   a.file = path;
   Registry& r = TheRegistry();
   a.device = r.next_device++;
@@ -272,6 +288,7 @@ void Paint(Animation& a) {
   HDC dc = BeginPaint(a.hwnd, &ps);
   RECT client{};
   GetClientRect(a.hwnd, &client);
+  if (a.movie) DecodeFrames(a);
   if (a.movie && a.frame >= 0 && a.frame < static_cast<long>(a.bitmaps.size())) {
     HDC memory = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(memory, a.bitmaps[static_cast<std::size_t>(a.frame)]);

@@ -55,7 +55,7 @@ void HeadlessPresenter::Present(WindowKey window, const gdi::Surface& pixels, co
   gdi::Surface& shown = it->second.pixels;
   RECT area = ChangedArea(pixels, shown, changed);
   if (shown.Width() != pixels.Width() || shown.Height() != pixels.Height()) {
-    shown = gdi::Surface(pixels.Width(), pixels.Height());
+    shown = gdi::Surface::ForOverwrite(pixels.Width(), pixels.Height());  // the whole picture is copied next
     area = pixels.Bounds();
   }
   if (gdi::IsEmpty(area)) return;

@@ -263,7 +263,7 @@ class X11Presenter final : public Presenter {
     XWin& w = it->second;
     RECT area = ChangedArea(pixels, w.shown, changed);
     if (w.shown.Width() != pixels.Width() || w.shown.Height() != pixels.Height()) {
-      w.shown = gdi::Surface(pixels.Width(), pixels.Height());
+      w.shown = gdi::Surface::ForOverwrite(pixels.Width(), pixels.Height());  // the whole picture is copied next
       area = pixels.Bounds();
     }
     if (gdi::IsEmpty(area)) return;

@@ -76,6 +76,29 @@ TEST_F(LoaderTest, LoadsEveryFileOfTheTableInOrderAndFreesThem) {
   EXPECT_EQ(zx::gdi::LiveObjectCount(), live_before);
 }
 
+TEST_F(LoaderTest, ABitmapLoadsAtItsFirstUseOnceAndNotBeforeLoadResources) {
+  InstallSkin();
+  CMultiResCtrl res;
+  res.Init();
+  EXPECT_EQ(res.GetBitmap(SKIN_STATUS_FRAME), nullptr);  // before LoadResources: nothing
+  const std::size_t before = zx::gdi::LiveObjectCount();
+  res.LoadResources();
+  const std::size_t loaded = zx::gdi::LiveObjectCount();
+  EXPECT_EQ(loaded, before + SKIN_ICON_COUNT) << "bitmaps loaded before they were asked for";
+  HBITMAP frame = res.GetBitmap(SKIN_STATUS_FRAME);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(res.GetBitmap(SKIN_STATUS_FRAME), frame);  // loaded once
+  EXPECT_EQ(zx::gdi::LiveObjectCount(), loaded + 1);
+  // A file that is missing at its first use stays missing; it is not tried at every call.
+  std::filesystem::remove(SkinFile("btnOK.bmp"));
+  EXPECT_EQ(res.GetBitmap(SKIN_BTN_OK), nullptr);
+  InstallSkin();
+  EXPECT_EQ(res.GetBitmap(SKIN_BTN_OK), nullptr);
+  res.FreeResources();
+  EXPECT_EQ(zx::gdi::LiveObjectCount(), before);
+  EXPECT_EQ(res.GetBitmap(SKIN_STATUS_FRAME), nullptr);  // after FreeResources: nothing again
+}
+
 TEST_F(LoaderTest, WithoutTheSkinEveryHandleIsNullAndAButtonStillDraws) {
   std::filesystem::create_directories(program_ / "res");  // the language folder is missing too
   CMultiResCtrl res;

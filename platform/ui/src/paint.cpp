@@ -272,7 +272,7 @@ std::vector<HWND> ZOrder() {
 const gdi::Surface& ComposeScreen() {
   Desk& desk = TheDesk();
   const SIZE size = HeadlessSize();
-  if (desk.screen.Width() != size.cx || desk.screen.Height() != size.cy) desk.screen = gdi::Surface(size.cx, size.cy);
+  if (desk.screen.Width() != size.cx || desk.screen.Height() != size.cy) desk.screen = gdi::Surface::ForOverwrite(size.cx, size.cy);
   std::vector<gdi::Layer> layers;
   std::vector<HWND> order = ZOrder();
   std::vector<std::vector<RECT>> shapes;

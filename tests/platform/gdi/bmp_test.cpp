@@ -71,6 +71,9 @@ std::vector<Pixel> Read(const Bytes& bytes, bool* bottom_up = nullptr) {
   Surface s;
   std::string error;
   EXPECT_TRUE(zx::gdi::ReadBmp(bytes, &s, &error, bottom_up)) << error;
+  if (bottom_up) {
+    EXPECT_EQ(s.BottomUp(), *bottom_up) << "rows not kept in the file's order";
+  }
   std::vector<Pixel> out;
   for (int y = 0; y < s.Height(); ++y)
     for (int x = 0; x < s.Width(); ++x) out.push_back(s.At(x, y));
@@ -219,6 +222,8 @@ TEST(Rle, JumpsRunsAndTheirBounds) {
   const Pixel kWhite = 0xFFFFFF;
   EXPECT_EQ((std::vector<Pixel>{s.At(0, 0), s.At(1, 0), s.At(2, 0), s.At(3, 0)}), (std::vector<Pixel>{0, 0, 0, kWhite}));
   EXPECT_EQ((std::vector<Pixel>{s.At(0, 1), s.At(1, 1), s.At(2, 1), s.At(3, 1)}), (std::vector<Pixel>{kWhite, kWhite, 0, 0}));
+  EXPECT_TRUE(s.BottomUp());
+  EXPECT_EQ(s.Pixels()[0], kWhite);  // the file's first row, the bottom one, first in memory
   // An absolute block, padded to 16 bits.
   ASSERT_TRUE(zx::gdi::ReadBmp(file({0, 3, 1, 0, 1, 0, 0, 1}), &s, &error)) << error;
   EXPECT_EQ(s.At(0, 1), kWhite);

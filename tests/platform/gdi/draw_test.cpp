@@ -226,6 +226,58 @@ TEST_F(Canvas, MemoryDcsAndBitBlt) {
   EXPECT_EQ(zx::gdi::LiveObjectCount(), live - 3);
 }
 
+TEST_F(Canvas, BitBltThroughARegionCopiesWhatTheRegionAndBothClipsLet) {
+  // An 8 x 6 source of distinct pixels, drawn at (2, 1) from its column 1 on: its last column is past
+  // the source and leaves the destination alone, as does everything outside the L-shaped region.
+  HDC memory = CreateCompatibleDC(dc_);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc_, 8, 6);
+  SelectObject(memory, bitmap);
+  auto source = [](int x, int y) { return static_cast<Pixel>(0x010000 * (x + 1) + 0x000100 * (y + 1)); };
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) SetPixel(memory, x, y, zx::gdi::ColorFromPixel(source(x, y)));
+  HRGN shape = CreateRectRgn(0, 0, 5, 4);
+  HRGN leg = CreateRectRgn(7, 2, 12, 9);
+  CombineRgn(shape, shape, leg, RGN_OR);
+  ASSERT_TRUE(zx::gdi::SetSystemRegion(dc_, shape));
+  EXPECT_TRUE(BitBlt(dc_, 2, 1, 8, 6, memory, 1, 0, SRCCOPY));
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 14; ++x) {
+      const int sx = x - 2 + 1, sy = y - 1;
+      const bool drawn = PtInRegion(shape, x, y) && x >= 2 && x < 10 && y >= 1 && y < 7 && sx < 8;
+      ASSERT_EQ(At(x, y), drawn ? source(sx, sy) : kWhite) << x << "," << y;
+    }
+  }
+  zx::gdi::SetSystemRegion(dc_, nullptr);
+  DeleteObject(leg);
+  DeleteObject(shape);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
+}
+
+TEST(SurfaceStore, CopiesResizesAndRowOrder) {
+  Surface s(3, 2, 0x111111);
+  s.Set(2, 1, 0x222222);
+  s.SetBottomUp(true);
+  EXPECT_EQ(s.Pixels()[2], 0x222222u);  // the bottom row first in memory
+  Surface copy = s;
+  EXPECT_TRUE(copy.BottomUp());
+  EXPECT_EQ(copy.At(2, 1), 0x222222u);
+  copy.Set(0, 0, 0x333333);
+  EXPECT_EQ(s.At(0, 0), 0x111111u);  // a copy of its own
+  // Growing keeps the top-left and fills only what is new, to the right and below.
+  copy.Resize(5, 4, 0x444444);
+  EXPECT_EQ(copy.At(0, 0), 0x333333u);
+  EXPECT_EQ(copy.At(2, 1), 0x222222u);
+  for (POINT p : {POINT{3, 0}, POINT{4, 1}, POINT{0, 2}, POINT{4, 3}}) EXPECT_EQ(copy.At(p.x, p.y), 0x444444u);
+  copy.Resize(2, 1, 0);
+  EXPECT_EQ(copy.Width(), 2);
+  EXPECT_EQ(copy.At(0, 0), 0x333333u);
+  Surface moved = std::move(copy);
+  EXPECT_EQ(moved.Width(), 2);
+  EXPECT_EQ(copy.Width(), 0);  // NOLINT: a moved-from surface is empty
+  EXPECT_TRUE(copy.Pixels().empty());
+}
+
 TEST(Compose, LayersPaintBottomToTopClippedToTheScreen) {
   Surface screen(100, 80);
   Surface a(30, 20, 0x111111), b(30, 20, 0x222222);

@@ -275,6 +275,34 @@ TEST_F(AnimationTest, AHiddenMovieTakesNoFramesAndPlaysOnWhenShown) {
   DestroyWindow(avi);
 }
 
+TEST_F(AnimationTest, AMovieIsDecodedWhenFirstDrawnNotWhenOpened) {
+  const Bytes file = SmallMovie(5, 1);
+  zx::mci::Movie header;
+  long frames = 0;
+  std::string error;
+  ASSERT_TRUE(zx::mci::ScanAvi(file, &header, &frames, &error)) << error;
+  EXPECT_EQ(frames, 5);
+  EXPECT_TRUE(header.frames.empty());
+  EXPECT_EQ(header.width, 4);
+  EXPECT_EQ(header.frame_period_us, 100000u);
+
+  Write("small.avi", file);
+  ShowWindow(parent_, SW_HIDE);
+  const std::size_t before = zx::gdi::LiveObjectCount();
+  HWND avi = Create("small.avi");
+  ASSERT_NE(avi, nullptr);
+  ASSERT_EQ(PlayLoop(avi), 0u);
+  Advance(250);
+  EXPECT_EQ(zx::mci::StateOf(avi)->frames, 5);
+  EXPECT_EQ(zx::gdi::LiveObjectCount(), before) << "a movie nobody saw was decoded";
+  ShowWindow(parent_, SW_SHOW);
+  UpdateWindow(parent_);
+  Pump();
+  EXPECT_EQ(zx::gdi::LiveObjectCount(), before + 5);  // a bitmap a frame, once drawn
+  DestroyWindow(avi);
+  EXPECT_EQ(zx::gdi::LiveObjectCount(), before);
+}
+
 TEST_F(AnimationTest, MissingAndDamagedFilesGiveNoWindow) {
   const Bytes good = SmallMovie(2);
   auto patched = [&](std::size_t at, std::uint32_t v) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,16 +34,23 @@ class Surface {
  public:
   Surface() = default;
   Surface(int width, int height, Pixel fill = 0);
+  // A surface whose every pixel its maker writes next: nothing is filled first.
+  static Surface ForOverwrite(int width, int height, bool bottom_up = false);
+  Surface(const Surface& other);
+  Surface& operator=(const Surface& other);
+  Surface(Surface&& other) noexcept;
+  Surface& operator=(Surface&& other) noexcept;
+  ~Surface() = default;
 
   int Width() const { return width_; }
   int Height() const { return height_; }
   RECT Bounds() const { return {0, 0, width_, height_}; }
   // Row y counts from the top; a bottom-up surface keeps its bottom row first in memory (as a
   // bottom-up DIB does), which only Pixels() shows.
-  Pixel* Row(int y) { return pixels_.data() + MemoryRow(y) * static_cast<std::size_t>(width_); }
-  const Pixel* Row(int y) const { return pixels_.data() + MemoryRow(y) * static_cast<std::size_t>(width_); }
-  std::span<Pixel> Pixels() { return pixels_; }  // memory order
-  std::span<const Pixel> Pixels() const { return pixels_; }
+  Pixel* Row(int y) { return pixels_.get() + MemoryRow(y) * static_cast<std::size_t>(width_); }
+  const Pixel* Row(int y) const { return pixels_.get() + MemoryRow(y) * static_cast<std::size_t>(width_); }
+  std::span<Pixel> Pixels() { return {pixels_.get(), Count()}; }  // memory order
+  std::span<const Pixel> Pixels() const { return {pixels_.get(), Count()}; }
   bool BottomUp() const { return bottom_up_; }
   void SetBottomUp(bool bottom_up);  // keeps the picture, reorders the memory
   Pixel At(int x, int y) const;  // 0 outside
@@ -59,11 +67,16 @@ class Surface {
   std::size_t MemoryRow(int y) const {
     return static_cast<std::size_t>(bottom_up_ ? height_ - 1 - y : y);
   }
+  std::size_t Count() const { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_); }
 
   int width_ = 0;
   int height_ = 0;
   bool bottom_up_ = false;
-  std::vector<Pixel> pixels_;
+  struct Free {
+    void operator()(Pixel* p) const;
+  };
+  // From calloc when cleared: a large surface's untouched pages then cost nothing until drawn on.
+  std::unique_ptr<Pixel[], Free> pixels_;
 };
 
 // ----- DCs over surfaces (for the window manager) -----
@@ -122,7 +135,7 @@ struct IconImage;
 
 // Decodes a .bmp file held in memory (see LoadImageA in win32/resources.h for what is taken). Every
 // size and offset is checked against the data: false and a reason in *error for a short, inconsistent
-// or unsupported file. *bottom_up (optional) tells the file's row order.
+// or unsupported file. *bottom_up (optional) tells the file's row order, which the surface keeps in memory.
 bool ReadBmp(std::span<const unsigned char> bytes, Surface* out, std::string* error, bool* bottom_up = nullptr);
 // A DIB section of the picture (rows in memory bottom-up when `bottom_up`), remembering `file_name`.
 HBITMAP CreateDibFromSurface(Surface surface, bool bottom_up, const std::string& file_name = {});

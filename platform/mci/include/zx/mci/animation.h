@@ -25,6 +25,9 @@ struct Movie {
 // movi with "##db"/"##dc" chunks of the video stream (others skipped), idx1 ignored. Every size is
 // checked against its container: false and a reason in *error on anything short or inconsistent.
 bool ReadAvi(std::span<const unsigned char> bytes, Movie* movie, std::string* error);
+// Makes every check ReadAvi makes and gives the movie's size, frame period and number of frames, but
+// decodes no frame (header->frames stays empty): for a movie that may never be shown.
+bool ScanAvi(std::span<const unsigned char> bytes, Movie* header, long* frame_count, std::string* error);
 
 struct AnimationState {
   std::string file;       // as given to MCIWndCreateA / MCIWNDM_OPEN; "" when nothing is open
