@@ -181,7 +181,7 @@ std::pair<ListBuilder, Strings> NumberedEntries(int count, IeLength ieLength) {
   ListBuilder list;
   Strings names;
   for (int i = 0; i < count; ++i) {
-    names.push_back("n" + std::to_string(i));
+    names.push_back(std::string("n").append(std::to_string(i)));
     list.Entry(names.back(), ieLength(i));
   }
   return {list, names};
