@@ -1,4 +1,6 @@
 // Key blocks and kept copies, and the bounds-checked walk over the scan list.
+#include <algorithm>
+
 #include "engine_fixture.h"
 
 namespace engine_testing {
@@ -231,9 +233,10 @@ using ScanListFetch = EngineTest;
 
 // A list of `bytes` bytes whose count says one entry, marked at its first and last byte.
 Bytes MarkedList(size_t bytes) {
-  Bytes list = WordBytes(1);
-  list.resize(bytes - 1, 0);
-  list.push_back(0x5A);
+  Bytes list(bytes, 0);
+  const Bytes count = WordBytes(1);
+  std::copy(count.begin(), count.end(), list.begin());
+  list.back() = 0x5A;
   return list;
 }
 
