@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "win32/machine.h"
 #include "win32/process.h"
@@ -63,15 +65,23 @@ TEST_F(MachineLog, TwoThousandWritesStayWithinTheBoundWithTheNewestLinesKept) {
 
 TEST_F(MachineLog, WritersInSeveralProcessesLoseNoLineOfTheNewestAndKeepTheBound) {
   constexpr int kWriters = 4, kLines = 700;
+  // The writers start together, once all are there (the pipe's end closed), so that their lines interleave.
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
   std::vector<pid_t> children;
   for (int w = 0; w < kWriters; ++w) {
     pid_t pid = ::fork();
     if (pid == 0) {
+      ::close(start[1]);
+      char go;
+      if (::read(start[0], &go, 1) != 0) ::_exit(1);
       for (int i = 0; i < kLines; ++i) zx::process::AppendBoundedLog(root_ / "log" / "tools.log", LineText(w, i) + "\n");
       ::_exit(0);
     }
     children.push_back(pid);
   }
+  ::close(start[0]);
+  ::close(start[1]);
   for (pid_t pid : children) {
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -80,15 +90,23 @@ TEST_F(MachineLog, WritersInSeveralProcessesLoseNoLineOfTheNewestAndKeepTheBound
   const fs::path log = root_ / "log" / "tools.log", older = root_ / "log" / "tools.log.1";
   EXPECT_LE(fs::file_size(log), zx::process::kLogLimit);
   EXPECT_LE(fs::file_size(older), zx::process::kLogLimit);
-  // Every line whole, and each writer's last line among the newest.
+  // Every line whole. What is kept is the newest of all that was written, so of each writer's lines it
+  // keeps a run without a gap that ends at its last line (a writer that finished long before the others
+  // may have none left).
   const std::string text = Read(older) + Read(log);
   std::istringstream lines(text);
+  std::vector<std::vector<int>> kept(kWriters);
   for (std::string line; std::getline(lines, line);) {
-    ASSERT_EQ(line.rfind("w", 0), 0u) << line.substr(0, 40);
-    ASSERT_EQ(line.size() - line.find(" x"), 1001u) << "a line cut or mixed with another: " << line.substr(0, 40);
+    int writer = -1, number = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "w%d line %d ", &writer, &number), 2) << line.substr(0, 40);
+    ASSERT_TRUE(writer >= 0 && writer < kWriters) << line.substr(0, 40);
+    ASSERT_TRUE(line == LineText(writer, number)) << "a line cut or mixed with another: " << line.substr(0, 40);
+    kept[writer].push_back(number);
   }
   for (int w = 0; w < kWriters; ++w)
-    EXPECT_NE(text.find(LineText(w, kLines - 1)), std::string::npos) << "writer " << w;
+    for (size_t k = 0; k < kept[w].size(); ++k)
+      ASSERT_EQ(kept[w][k], kLines - static_cast<int>(kept[w].size() - k)) << "writer " << w << ", its line " << k;
+  EXPECT_GE(text.size() + 1024, zx::process::kLogLimit) << "less than a full log kept";
 }
 
 }  // namespace
