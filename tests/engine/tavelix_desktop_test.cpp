@@ -295,7 +295,7 @@ TEST_F(TavelixDesktop, OnAnXServerWithoutATrayManagerTheSmallWindowShowsTheIcon)
     for (const auto& t : zx::ui::machine::TrayIcons())
       if (t.pid == static_cast<std::uint32_t>(tavelix.pid) && t.tip.find("street-free") != std::string::npos) return true;
     return false;
-  }));
+  })) << "the icon's tip never named the network joined: " << Zxsim("show");
   ASSERT_EQ(server_->TopAt(at.left + 2 + 11, at.top + 2 + 11), small);
   ASSERT_TRUE(x_->Click(0, at.left + 2 + 11, at.top + 2 + 11, 3));
   EXPECT_TRUE(Within(10, [&] { return WindowOf(tavelix.pid, "#32768").has_value(); })) << "the click did not reach TAVELIX";
