@@ -1,4 +1,6 @@
 // Key blocks and kept copies, and the bounds-checked walk over the scan list.
+#include <algorithm>
+
 #include "engine_fixture.h"
 
 namespace engine_testing {
@@ -181,7 +183,7 @@ std::pair<ListBuilder, Strings> NumberedEntries(int count, IeLength ieLength) {
   ListBuilder list;
   Strings names;
   for (int i = 0; i < count; ++i) {
-    names.push_back("n" + std::to_string(i));
+    names.push_back(std::string("n").append(std::to_string(i)));
     list.Entry(names.back(), ieLength(i));
   }
   return {list, names};
@@ -231,9 +233,10 @@ using ScanListFetch = EngineTest;
 
 // A list of `bytes` bytes whose count says one entry, marked at its first and last byte.
 Bytes MarkedList(size_t bytes) {
-  Bytes list = WordBytes(1);
-  list.resize(bytes - 1, 0);
-  list.push_back(0x5A);
+  Bytes list(bytes, 0);
+  const Bytes count = WordBytes(1);
+  std::copy(count.begin(), count.end(), list.begin());
+  list.back() = 0x5A;
   return list;
 }
 

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "main_frame_fixture.h"
+#include "on_screen.h"
 #include "real_process.h"
 #include "zx/present/presenter.h"
 #include "zx/present/xvfb.h"
@@ -32,6 +33,7 @@ namespace {
 
 using zx::ui::machine::WindowRecord;
 
+using process_testing::MappedAt;
 using process_testing::Program;
 using process_testing::Within;
 using process_testing::Zxsim;
@@ -61,16 +63,53 @@ struct Machine {
   std::filesystem::path root;
 };
 
+// Each test's machine, and for a test on a private X server that server and a connection reading it.
+class TavelixDesktop : public ::testing::Test {
+ protected:
+  // A server of `width` x `height`, with a tray manager when `tray`. False when it did not come up, or
+  // with skip_ saying why when the machine cannot run the test.
+  bool Serve(int width, int height, bool tray) {
+    if (!zx::present::HaveX11()) return Skip("this build has no X11 presenter");
+    std::string missing;
+    if (!zx::present::testing::XvfbAvailable(&missing)) return Skip(missing + " not installed");
+    x_.emplace(width, height);
+    if (!x_->Running()) {
+      ADD_FAILURE() << x_->Error();
+      return false;
+    }
+    if (tray && !x_->StartTrayManager()) return Skip("no tray manager (trayer) installed");
+    server_.emplace();
+    return true;
+  }
+  bool Skip(const std::string& why) {
+    skip_ = why;
+    return false;
+  }
+
+  Machine machine_;
+  std::optional<zx::present::testing::XvfbSession> x_;
+  std::optional<zx::present::testing::XInspector> server_;
+  std::string skip_;
+};
+
+// Serves as TavelixDesktop::Serve, or skips the test where the machine cannot run it.
+#define SERVE_OR_SKIP(width, height, tray)       \
+  do {                                           \
+    if (!Serve(width, height, tray)) {           \
+      if (!skip_.empty()) GTEST_SKIP() << skip_; \
+      return;                                    \
+    }                                            \
+  } while (0)
+
 constexpr const char* kRefusal = "Marvono Configuration is already running";
 
-TEST(TavelixDesktop, HeadlessWindowsAreListedAnsweredAndTheIconDrivenByZxsim) {
-  Machine machine;
+TEST_F(TavelixDesktop, HeadlessWindowsAreListedAnsweredAndTheIconDrivenByZxsim) {
   Program first(TAVELIX_EXE, true);
   ASSERT_GT(first.pid, 0);
   ASSERT_TRUE(Within(20, [&] { return HasIcon(first.pid); })) << "the first TAVELIX showed no icon";
 
   // A second instance refuses with a box of its own, listed with its text and button, and answered.
-  const std::string told = (machine.root / "second.stderr").string();
+  const std::string told = (machine_.root / "second.stderr").string();
   Program second(TAVELIX_EXE, true, told);
   ASSERT_TRUE(Within(20, [&] { return WindowOf(second.pid, "#32770").has_value(); })) << Zxsim("show");
   const std::string shown = Zxsim("show");
@@ -107,29 +146,22 @@ TEST(TavelixDesktop, HeadlessWindowsAreListedAnsweredAndTheIconDrivenByZxsim) {
   EXPECT_NE(Zxsim("answer 1 OK").find("process 1 has no message box open"), std::string::npos);
 }
 
-TEST(TavelixDesktop, OnAnXServerWithATrayManager) {
-  if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter";
-  std::string missing;
-  if (!zx::present::testing::XvfbAvailable(&missing)) GTEST_SKIP() << missing << " not installed";
-  Machine machine;
-  zx::present::testing::XvfbSession x(1024, 768);
-  ASSERT_TRUE(x.Running()) << x.Error();
-  if (!x.StartTrayManager()) GTEST_SKIP() << "no tray manager (trayer) installed";
-  zx::present::testing::XInspector server;
+TEST_F(TavelixDesktop, OnAnXServerWithATrayManager) {
+  SERVE_OR_SKIP(1024, 768, true);
   Program tavelix(TAVELIX_EXE, false);
   ASSERT_TRUE(Within(20, [&] { return HasIcon(tavelix.pid); })) << "TAVELIX showed no icon";
   unsigned long icon = 0;
-  ASSERT_TRUE(Within(10, [&] { return (icon = server.FindByClass("zx-tray")) != 0 && server.Viewable(icon); }))
+  ASSERT_TRUE(Within(10, [&] { return (icon = server_->FindByClass("zx-tray")) != 0 && server_->Viewable(icon); }))
       << "the icon did not dock in the tray manager";
-  EXPECT_EQ(server.Parent(icon) == server.Root(), false) << "docked icons live inside the manager";
+  EXPECT_EQ(server_->Parent(icon) == server_->Root(), false) << "docked icons live inside the manager";
   // The manager lays its icons out as they come: the icon is where the server says once it is drawn there.
   RECT at{};
   int cx = 0, cy = 0;
   auto drawn_where_placed = [&] {
-    at = server.Geometry(icon);
+    at = server_->Geometry(icon);
     cx = (at.left + at.right) / 2, cy = (at.top + at.bottom) / 2;
     zx::gdi::Surface shot;
-    if (!x.Screenshot(0, &shot)) return false;
+    if (!x_->Screenshot(0, &shot)) return false;
     int tile = 0;
     for (int py = std::max(at.top, 0); py < std::min(at.bottom, shot.Height()); ++py)
       for (int px = std::max(at.left, 0); px < std::min(at.right, shot.Width()); ++px) tile += IsIconTile(shot.At(px, py));
@@ -143,8 +175,8 @@ TEST(TavelixDesktop, OnAnXServerWithATrayManager) {
   // regionpick beside it: its own window, which covers neither the icon nor anything of TAVELIX's.
   Program regionpick(REGIONPICK_EXE, false);
   unsigned long dialog = 0;
-  ASSERT_TRUE(Within(20, [&] { return (dialog = server.FindByName("Country Channel Select")) != 0; }));
-  const RECT d = server.Geometry(dialog);
+  ASSERT_TRUE(Within(20, [&] { return (dialog = server_->FindByName("Country Channel Select")) != 0; }));
+  const RECT d = server_->Geometry(dialog);
   EXPECT_TRUE(d.right <= at.left || d.left >= at.right || d.bottom <= at.top || d.top >= at.bottom);
 
   // Hovering shows the tip (once the program has told its state).
@@ -154,14 +186,14 @@ TEST(TavelixDesktop, OnAnXServerWithATrayManager) {
     return false;
   }));
   ASSERT_TRUE(Within(10, drawn_where_placed));
-  ASSERT_TRUE(x.MoveTo(cx, cy));
-  ASSERT_TRUE(x.MoveTo(cx, cy + 1));
+  ASSERT_TRUE(x_->MoveTo(cx, cy));
+  ASSERT_TRUE(x_->MoveTo(cx, cy + 1));
   std::optional<WindowRecord> tip;
   ASSERT_TRUE(Within(10, [&] {
     return (tip = WindowOf(tavelix.pid, "zx_traytip")).has_value() && tip->title.find("status : ") != std::string::npos;
   })) << (tip ? tip->title : "no tip");
   EXPECT_NE(tip->title.find("status : "), std::string::npos) << tip->title;
-  EXPECT_TRUE(Within(5, [&] { return server.FindByName(tip->title) != 0; })) << "the tip is not on the server";
+  EXPECT_TRUE(Within(5, [&] { return server_->FindByName(tip->title) != 0; })) << "the tip is not on the server";
 
   // A second instance's refusal is a small window of its own.
   {
@@ -171,19 +203,19 @@ TEST(TavelixDesktop, OnAnXServerWithATrayManager) {
     // box is the window of that name at the box's place.
     ASSERT_TRUE(Within(20, [&] {
       const auto r = WindowOf(second.pid, "#32770");
-      if (!r || (box = server.FindByName(r->title)) == 0) return false;
-      const RECT placed = server.Geometry(box);
+      if (!r || (box = server_->FindByName(r->title)) == 0) return false;
+      const RECT placed = server_->Geometry(box);
       return placed.left == r->rect.left && placed.top == r->rect.top;
     }));
-    const RECT b = server.Geometry(box);
+    const RECT b = server_->Geometry(box);
     EXPECT_LT(b.right - b.left, 600);
-    EXPECT_EQ(server.TransientFor(box), 0u);
+    EXPECT_EQ(server_->TransientFor(box), 0u);
   }
 
   // The right button opens the icon's menu wholly inside the screen; Exit, clicked where it is drawn,
   // ends TAVELIX and takes the icon away.
   ASSERT_TRUE(Within(10, drawn_where_placed));
-  ASSERT_TRUE(x.Click(0, cx, cy, 3));
+  ASSERT_TRUE(x_->Click(0, cx, cy, 3));
   std::optional<WindowRecord> menu;
   ASSERT_TRUE(Within(10, [&] {
     return (menu = WindowOf(tavelix.pid, "#32768")).has_value() && !menu->choices.empty();
@@ -195,89 +227,71 @@ TEST(TavelixDesktop, OnAnXServerWithATrayManager) {
   ASSERT_FALSE(menu->choices.empty());
   EXPECT_EQ(menu->choices.back().text, "Exit");
   zx::gdi::Surface shot;
-  if (x.Screenshot(0, &shot)) zx::gdi::WritePng(shot, std::filesystem::current_path() / "tavelix_desktop_menu.png");
+  if (x_->Screenshot(0, &shot)) zx::gdi::WritePng(shot, std::filesystem::current_path() / "tavelix_desktop_menu.png");
   // The click goes where the server has the menu's window.
   const int exit_x = menu->rect.left + 30, exit_y = menu->rect.bottom - 10;
   ASSERT_TRUE(Within(10, [&] {
-    const RECT r = server.Geometry(server.TopAt(exit_x, exit_y));
+    const RECT r = server_->Geometry(server_->TopAt(exit_x, exit_y));
     return r.left == menu->rect.left && r.top == menu->rect.top && r.right == menu->rect.right &&
            r.bottom == menu->rect.bottom;
   })) << "the menu's window is not on the server";
-  ASSERT_TRUE(x.Click(0, exit_x, exit_y));
+  ASSERT_TRUE(x_->Click(0, exit_x, exit_y));
   EXPECT_TRUE(tavelix.Ends(15)) << "Exit did not end TAVELIX";
-  EXPECT_TRUE(Within(5, [&] { return !server.Viewable(icon); })) << "the icon stayed";
+  EXPECT_TRUE(Within(5, [&] { return !server_->Viewable(icon); })) << "the icon stayed";
 }
 
 // With the monitor window closed no window of TAVELIX has the keyboard: the icon's menu takes it while it
 // is open, as it takes the pointer. Down and Return choose its first item, which opens the monitor window
 // again; Escape closes it. A window without a caption is named after the program.
-TEST(TavelixDesktop, TheIconsMenuTakesTheKeysWithTheMonitorWindowClosed) {
-  if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter";
-  std::string missing;
-  if (!zx::present::testing::XvfbAvailable(&missing)) GTEST_SKIP() << missing << " not installed";
-  Machine machine;
-  zx::present::testing::XvfbSession x(1024, 768);
-  ASSERT_TRUE(x.Running()) << x.Error();
-  if (!x.StartTrayManager()) GTEST_SKIP() << "no tray manager (trayer) installed";
-  zx::present::testing::XInspector server;
+TEST_F(TavelixDesktop, TheIconsMenuTakesTheKeysWithTheMonitorWindowClosed) {
+  SERVE_OR_SKIP(1024, 768, true);
   Program tavelix(TAVELIX_EXE, false);
   std::optional<WindowRecord> monitor;
   ASSERT_TRUE(Within(30, [&] { return (monitor = WindowOf(tavelix.pid, "#32770")).has_value(); }))
       << "the monitor window did not open at start";
   unsigned long shown = 0;
-  ASSERT_TRUE(Within(10, [&] { return (shown = server.FindByName("TAVELIX")) != 0; }))
+  ASSERT_TRUE(Within(10, [&] { return (shown = server_->FindByName("TAVELIX")) != 0; }))
       << "the monitor window has no name on the server";
-  EXPECT_EQ(server.ClassHint(shown), "TAVELIX/TAVELIX");
+  EXPECT_EQ(server_->ClassHint(shown), "TAVELIX/TAVELIX");
   auto close_monitor = [&] {
-    // The server may map a window just shown later; a click before that lands beneath it.
-    const bool mapped = Within(10, [&] {
-      const unsigned long window = server.FindByName("TAVELIX");
-      const RECT r = server.Geometry(window);
-      return window != 0 && r.left == monitor->rect.left && r.top == monitor->rect.top;
-    });
-    return mapped && x.Click(0, monitor->rect.left + 582, monitor->rect.top + 16) &&  // its X button
+    return MappedAt(*server_, "TAVELIX", monitor->rect, 10) &&
+           x_->Click(0, monitor->rect.left + 582, monitor->rect.top + 16) &&  // its X button
            Within(10, [&] { return !WindowOf(tavelix.pid, "#32770").has_value(); });
   };
   ASSERT_TRUE(close_monitor()) << Zxsim("show");
   unsigned long icon = 0;
-  ASSERT_TRUE(Within(10, [&] { return (icon = server.FindByClass("zx-tray")) != 0 && server.Viewable(icon); }));
-  const RECT at = server.Geometry(icon);
+  ASSERT_TRUE(Within(10, [&] { return (icon = server_->FindByClass("zx-tray")) != 0 && server_->Viewable(icon); }));
+  const RECT at = server_->Geometry(icon);
   // A right click just after the monitor window went may reach the program before it is ready for it
   // (as a person's second try, the test clicks again).
   auto open_menu = [&] {
     for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!x.Click(0, (at.left + at.right) / 2, (at.top + at.bottom) / 2, 3)) return false;
+      if (!x_->Click(0, (at.left + at.right) / 2, (at.top + at.bottom) / 2, 3)) return false;
       if (Within(3, [&] {
             const auto menu = WindowOf(tavelix.pid, "#32768");
             return menu && !menu->choices.empty();
           }))
-        return x.MoveTo(5, 5);  // the pointer away from the menu: the keys alone choose
+        return x_->MoveTo(5, 5);  // the pointer away from the menu: the keys alone choose
     }
     return false;
   };
   ASSERT_TRUE(open_menu()) << Zxsim("show");
-  ASSERT_TRUE(x.Keys("Down Return"));
+  ASSERT_TRUE(x_->Keys("Down Return"));
   EXPECT_TRUE(Within(10, [&] { return !WindowOf(tavelix.pid, "#32768").has_value(); })) << "Return left the menu open";
   ASSERT_TRUE(Within(20, [&] { return (monitor = WindowOf(tavelix.pid, "#32770")).has_value(); }))
       << "the first item did not open the monitor window: " << Zxsim("show");
   ASSERT_TRUE(close_monitor()) << Zxsim("show");
   ASSERT_TRUE(open_menu()) << Zxsim("show");
-  ASSERT_TRUE(x.Keys("Escape"));
+  ASSERT_TRUE(x_->Keys("Escape"));
   EXPECT_TRUE(Within(10, [&] { return !WindowOf(tavelix.pid, "#32768").has_value(); })) << "Escape left the menu open";
 }
 
-TEST(TavelixDesktop, OnAnXServerWithoutATrayManagerTheSmallWindowShowsTheIcon) {
-  if (!zx::present::HaveX11()) GTEST_SKIP() << "this build has no X11 presenter";
-  std::string missing;
-  if (!zx::present::testing::XvfbAvailable(&missing)) GTEST_SKIP() << missing << " not installed";
-  Machine machine;
-  zx::present::testing::XvfbSession x(1280, 800);
-  ASSERT_TRUE(x.Running()) << x.Error();
-  zx::present::testing::XInspector server;
+TEST_F(TavelixDesktop, OnAnXServerWithoutATrayManagerTheSmallWindowShowsTheIcon) {
+  SERVE_OR_SKIP(1280, 800, false);
   Program tavelix(TAVELIX_EXE, false);
   unsigned long small = 0;
-  ASSERT_TRUE(Within(20, [&] { return (small = server.FindByName("zx notification area")) != 0; }));
-  const RECT at = server.Geometry(small);
+  ASSERT_TRUE(Within(20, [&] { return (small = server_->FindByName("zx notification area")) != 0; }));
+  const RECT at = server_->Geometry(small);
   EXPECT_EQ(at.right, 1280);
   EXPECT_EQ(at.bottom, 800);
   // A click there reaches TAVELIX as the shell's would: the right button opens its icon menu.
@@ -285,9 +299,9 @@ TEST(TavelixDesktop, OnAnXServerWithoutATrayManagerTheSmallWindowShowsTheIcon) {
     for (const auto& t : zx::ui::machine::TrayIcons())
       if (t.pid == static_cast<std::uint32_t>(tavelix.pid) && t.tip.find("street-free") != std::string::npos) return true;
     return false;
-  }));
-  ASSERT_EQ(server.TopAt(at.left + 2 + 11, at.top + 2 + 11), small);
-  ASSERT_TRUE(x.Click(0, at.left + 2 + 11, at.top + 2 + 11, 3));
+  })) << "the icon's tip never named the network joined: " << Zxsim("show");
+  ASSERT_EQ(server_->TopAt(at.left + 2 + 11, at.top + 2 + 11), small);
+  ASSERT_TRUE(x_->Click(0, at.left + 2 + 11, at.top + 2 + 11, 3));
   EXPECT_TRUE(Within(10, [&] { return WindowOf(tavelix.pid, "#32768").has_value(); })) << "the click did not reach TAVELIX";
 }
 

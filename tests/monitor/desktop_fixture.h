@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "main_frame_fixture.h"
+#include "on_screen.h"
 #include "real_process.h"
 #include "win32/paths.h"
 #include "zx/present/presenter.h"
@@ -220,11 +221,7 @@ class DesktopTest : public ::testing::Test {
     zx::present::testing::XInspector server;
     // A window without a caption (the skinned monitor window) carries the program's name on the server.
     const std::string name = monitor_->title.empty() ? "TAVELIX" : monitor_->title;
-    const bool mapped = Within(30, [&] {
-      const unsigned long window = server.FindByName(name);
-      const RECT at = server.Geometry(window);
-      return window != 0 && at.left == W().left && at.top == W().top;
-    });
+    const bool mapped = process_testing::MappedAt(server, name, W(), 30);
     if (!mapped) ADD_FAILURE() << "the server never showed the monitor window \"" << name << "\" at its place";
     return mapped;
   }

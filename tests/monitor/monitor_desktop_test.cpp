@@ -149,10 +149,19 @@ TEST_F(MonitorAgainDesktop, EveryTabWorksAfterTheAdapterCameBack) {
   ASSERT_TRUE(Within(30, [&] { return !MonitorOf(program_->pid).has_value(); })) << "the window stayed";
   Zxsim("replug card");
   // A box the program shows on the way ("NIC or driver not ready" while the card comes up) is closed as a
-  // user would, then the icon opens the window.
+  // user would, and the icon is double-clicked once the program has found the card again (its tip no
+  // longer says the card does not exist): while that box is up the program's polls, which find the card,
+  // wait, and a double click before then only brings the box back.
+  const auto cardFound = [&] {
+    for (const auto& t : zx::ui::machine::TrayIcons())
+      if (t.pid == static_cast<std::uint32_t>(program_->pid)) return t.tip.find("Not exist") == std::string::npos;
+    return false;
+  };
   ASSERT_TRUE(Within(30, [&] {
-    if (desktop_testing::ModalOf(program_->pid)) Zxsim("answer " + std::to_string(program_->pid) + " OK");
-    Zxsim("tray dblclick");
+    if (desktop_testing::ModalOf(program_->pid))
+      Zxsim("answer " + std::to_string(program_->pid) + " OK");
+    else if (cardFound())
+      Zxsim("tray dblclick");
     return (monitor_ = MonitorOf(program_->pid)).has_value();
   })) << "the icon did not open the window: " << Zxsim("show");
   ASSERT_TRUE(MonitorOnScreen());

@@ -64,8 +64,8 @@ std::string Overflow(HWND label) {
   SelectObject(dc, old);
   ReleaseDC(label, dc);
   if (need.right <= client.right && need.bottom <= client.bottom) return "";
-  return "\"" + std::string(text) + "\" needs " + std::to_string(need.right) + " x " + std::to_string(need.bottom) +
-         ", has " + std::to_string(client.right) + " x " + std::to_string(client.bottom);
+  return std::string("\"").append(text) + "\" needs " + std::to_string(need.right) + " x " +
+         std::to_string(need.bottom) + ", has " + std::to_string(client.right) + " x " + std::to_string(client.bottom);
 }
 
 class TemplatesTest : public ::testing::Test {

@@ -293,7 +293,8 @@ TEST_F(SurveySecurityTest, JoinsByKind) {
       for (auto [id, text] : {std::pair{IDC_8021X_ID, "alice"}, {IDC_8021X_TUNNEL_ID, "alice"},
                               {IDC_8021X_TUNNEL_PASSWORD, password}}) {
         HWND edit = ::GetDlgItem(page, id);
-        Ui().RunOnProgram([edit, text] { ::SetWindowTextA(edit, text); });
+        // Copied under a name of its own: clang 14 cannot capture a structured binding.
+        Ui().RunOnProgram([edit, value = text] { ::SetWindowTextA(edit, value); });
       }
       Ui().ClickControl(eap, IDOK);
       EXPECT_EQ(Ui().FindWindow("802.1x Setting"), nullptr);

@@ -45,7 +45,8 @@ TEST_F(RegistryJournal, WritesLeaveTheTextAloneUntilAFlush) {
   HKEY key = Create("Software\\Zx");
   const ino_t text = Inode(RegFilePath());
   ASSERT_NE(text, 0u) << "the first write makes the text";
-  for (int i = 0; i < 100; ++i) SetText(key, ("v" + std::to_string(i % 10)).c_str(), std::to_string(i));
+  for (int i = 0; i < 100; ++i)
+    SetText(key, std::string("v").append(std::to_string(i % 10)).c_str(), std::to_string(i));
   ASSERT_EQ(RegDeleteValueA(key, "v0"), ERROR_SUCCESS);
   EXPECT_EQ(Inode(RegFilePath()), text) << "a value set rewrote the registry file";
 

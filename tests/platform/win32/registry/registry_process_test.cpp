@@ -156,7 +156,7 @@ TEST_F(RegistryProcesses, AProfileSaveKilledHalfWayKeepsEveryAcknowledgedValue) 
       ::close(report[0]);
       for (int save = round * 100000;; ++save) {
         for (int v = 0; v < kValues; ++v) {
-          if (!WriteText("Software\\Driver\\Profile\\Station\\Office", "V" + std::to_string(v),
+          if (!WriteText("Software\\Driver\\Profile\\Station\\Office", std::string("V").append(std::to_string(v)),
                          std::to_string(save)))
             return false;
           int done[2] = {v, save};
@@ -177,7 +177,8 @@ TEST_F(RegistryProcesses, AProfileSaveKilledHalfWayKeepsEveryAcknowledgedValue) 
     ASSERT_EQ(zx::registry::LoadError(), std::nullopt) << "round " << round;
     for (int v = 0; v < kValues; ++v) {
       if (acknowledged[v] < 0) continue;
-      std::optional<std::string> stored = ReadText("Software\\Driver\\Profile\\Station\\Office", "V" + std::to_string(v));
+      std::optional<std::string> stored =
+          ReadText("Software\\Driver\\Profile\\Station\\Office", std::string("V").append(std::to_string(v)));
       ASSERT_TRUE(stored) << "round " << round << " value " << v;
       // The kill may come after the write and before its report: the stored save is never older.
       EXPECT_GE(std::stoi(*stored), acknowledged[v]) << "round " << round << " value " << v;
