@@ -46,8 +46,17 @@ TEST(TavelixIdle, TenSecondsOfPollsRewriteNoRecordAndLogNothing) {
         if (t.pid == static_cast<std::uint32_t>(tavelix.pid)) return true;
       return false;
     })) << "no icon";
-    std::this_thread::sleep_for(std::chrono::seconds(6));  // the start's scans and first polls
-    const auto records = Stamps(root / "windows"), logs = Stamps(root / "log");
+    // The start is over once its scans, its join and their records are done: nothing written for four
+    // seconds (two polls). A loaded machine may take longer than a quiet one to get there.
+    auto records = Stamps(root / "windows"), logs = Stamps(root / "log");
+    ASSERT_TRUE(Within(60, [&] {
+      std::this_thread::sleep_for(std::chrono::seconds(4));
+      auto records_now = Stamps(root / "windows"), logs_now = Stamps(root / "log");
+      const bool still = records_now == records && logs_now == logs;
+      records = std::move(records_now);
+      logs = std::move(logs_now);
+      return still;
+    })) << "the start never came to rest";
     std::this_thread::sleep_for(std::chrono::seconds(10));
     EXPECT_EQ(Stamps(root / "windows"), records) << "a window or icon record was written again";
     EXPECT_EQ(Stamps(root / "log"), logs) << "an idle poll wrote to the machine's logs";
