@@ -1,8 +1,10 @@
 // PNG files of surfaces (read back with libpng) and the icon reader, on good and broken files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "zx/gdi/surface.h"
 
@@ -145,7 +147,8 @@ TEST(Ico, BrokenFilesAreRefusedWithAReason) {
   bad_offset[18] = 0xFF;  // image offset far past the end
   auto bad_pixel = MakeIco(2, 2, 8, {0x000000}, {0, 5, 0, 0}, mask);  // index 5 of a 1-colour palette
   auto png = good;
-  std::memcpy(&png[22], "\x89PNG\r\n\x1a\n", 8);
+  const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::copy(std::begin(signature), std::end(signature), png.begin() + 22);
   auto huge_count = good;
   huge_count[4] = 0xFF;
   std::vector<Case> cases = {

@@ -40,7 +40,10 @@ class MachineLog : public ::testing::Test {
 };
 
 // Lines of about 1 kB: 2000 of them are twice the limit.
-std::string LineText(int writer, int i) { return "w" + std::to_string(writer) + " line " + std::to_string(i) + " " + std::string(1000, 'x'); }
+std::string LineText(int writer, int i) {
+  std::string text = "w";
+  return text.append(std::to_string(writer)).append(" line ").append(std::to_string(i)).append(" ").append(1000, 'x');
+}
 
 TEST_F(MachineLog, TwoThousandWritesStayWithinTheBoundWithTheNewestLinesKept) {
   for (int i = 0; i < 2000; ++i) zx::process::AppendMachineLog("services.log", LineText(0, i));
