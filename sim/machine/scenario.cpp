@@ -78,6 +78,19 @@ int HexDigit(char c) {
 }
 
 // Cuts a comment (';' outside double quotes) from a line.
+// The dot-separated parts of a section header's name ("adapter", "ID", "registry" for
+// [adapter.ID.registry]), the header already trimmed of blanks and comment.
+std::vector<std::string> HeaderParts(const std::string& header) {
+  const std::string name = Trim(std::string_view(header).substr(1, header.size() - 2));
+  std::vector<std::string> parts;
+  for (size_t start = 0;;) {
+    const size_t dot = name.find('.', start);
+    parts.push_back(name.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    if (dot == std::string::npos) return parts;
+    start = dot + 1;
+  }
+}
+
 std::string StripComment(const std::string& line) {
   bool quoted = false;
   for (size_t i = 0; i < line.size(); ++i) {
@@ -396,14 +409,7 @@ class Parser {
                        std::unordered_map<std::string, int>& ids) {
     if (s.back() != ']') Error(line, "", "a section header without ']'");
     std::string name = Trim(std::string_view(s).substr(1, s.size() - 2));
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-      size_t dot = name.find('.', start);
-      parts.push_back(name.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-      if (dot == std::string::npos) break;
-      start = dot + 1;
-    }
+    const std::vector<std::string> parts = HeaderParts(s);
     Section section;
     section.line = line;
     section.name = name;
@@ -1412,16 +1418,12 @@ const std::set<std::string>& SupplicantKinds() {
   return kinds;
 }
 
-// The kind and id a section header names ("adapter.registry" for [adapter.ID.registry]), as the parser
-// reads them from a line already trimmed of blanks and comment.
+// The kind and id a section header names ("adapter.registry" for [adapter.ID.registry]).
 std::pair<std::string, std::string> HeaderKindAndId(const std::string& header) {
-  const std::string name = Trim(std::string_view(header).substr(1, header.size() - 2));
-  const size_t dot = name.find('.');
-  if (dot == std::string::npos) return {Lower(name), ""};
-  const size_t second = name.find('.', dot + 1);
-  std::string kind = Lower(name.substr(0, dot));
-  if (second != std::string::npos) kind += "." + Lower(name.substr(second + 1));
-  return {kind, name.substr(dot + 1, second == std::string::npos ? std::string::npos : second - dot - 1)};
+  const std::vector<std::string> parts = HeaderParts(header);
+  std::string kind = Lower(parts[0]);
+  if (parts.size() > 2) kind.append(".").append(Lower(parts[2]));
+  return {kind, parts.size() > 1 ? parts[1] : ""};
 }
 
 }  // namespace
